@@ -1,0 +1,147 @@
+#pragma once
+// Small text and number routines used everywhere: tolerant conversions between
+// texts and numbers, date stamps, path and token splitting, the fixed 101-entry
+// vectors with their operations, and the append-mode text file of the logs.
+//
+// Texts are UTF-8 byte strings; every test looks at single bytes unless said
+// otherwise, so a multi-byte character is never a digit, a blank or a separator.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+// The error of a text that is no number ("\"%s\" is an invalid float" and
+// "\"%s\" is an invalid integer").
+class EConvertError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The input/output error of a failed write, read or close ("File not open", ...).
+class EInOutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr int VectorSize = 101; // entries 0 to 100
+
+using NumVector = std::array<double, VectorSize>;
+using IntVector = std::array<int32_t, VectorSize>;
+using CardinalVector = std::array<uint32_t, VectorSize>;
+using StrVector = std::array<std::string, VectorSize>;
+using ByteVector = std::array<uint8_t, VectorSize>;
+
+// The locale's decimal separator; the character with code 0 until InitDecimalSep.
+extern char DecimalSep;
+void InitDecimalSep();
+
+// Dates and times.
+std::string DateTimeStamp();
+std::string DateCode(int32_t Day, int32_t Month, int32_t Year);
+
+// Blanks, characters and the zero test.
+std::string CollapseBlanks(const std::string &Text);
+std::string RemoveBlanks(const std::string &Text);
+bool IsZero(double X);
+bool IsDigitChar(char C);
+bool IsDecimalDigit(char C);
+bool StartsLikeNumber(const std::string &Text);
+
+// Conversions between texts and numbers.
+double TextToFloat(const std::string &Text);
+int32_t TextToInt(const std::string &Text);
+std::string FloatToText(double X);
+inline std::string FloatText(double X) { return FloatToText(X); }
+std::string IntToText(int32_t N);
+inline std::string IntText(int32_t N) { return IntToText(N); }
+bool TextToBool(const std::string &Text);
+std::string BoolToText(bool B);
+inline std::string BoolText(bool B) { return BoolToText(B); }
+int32_t BoolToInt(bool B);
+int64_t RoundValue(double X);
+double IntToFloat(int32_t N);
+std::string SignedText(double X);
+void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
+
+// Paths and tokens.
+void SplitFileName(const std::string &Path, std::string &Dir, std::string &Name, std::string &Ext);
+std::string ReplaceAll(const std::string &Text, const std::string &Old, const std::string &New);
+void SplitAtChar(const std::string &Text, char C, std::string &Before, std::string &After);
+void SplitByChars(const std::string &Text, const std::string &Delimiters, StrVector &Parts, int32_t &Count);
+void SplitWords(const std::string &Text, StrVector &Parts, int32_t &Count);
+void ParseNumbers(const std::string &Text, NumVector &Values, int32_t &Count);
+void ParseNumbersText(const std::string &Text, NumVector &Values, int32_t &Count, std::string &Cleaned);
+void ParseIndexList(const std::string &Text, IntVector &Values, int32_t &Count);
+
+// The text file of the logs: modes 0 closed, 1 writing, 2 reading, 255 failed.
+struct TxtFile {
+    std::FILE *FileVar = nullptr;
+    std::string FileName;
+    std::string ErrorText;
+    uint8_t Mode = 0;
+
+    void Init();
+    void OpenWrite(const std::string &Name);
+    void OpenRead(const std::string &Name);
+    void WriteLine(const std::string &Text);
+    void ReadLine(std::string &Text);
+    void Close();
+};
+
+// Whole-vector operations.
+int32_t VectorLength(const NumVector &V);
+int32_t VectorLength(const IntVector &V);
+int32_t VectorLength(const StrVector &V);
+int32_t VectorLength(const ByteVector &V);
+std::string VectorText(const NumVector &V);
+std::string VectorText(const IntVector &V);
+std::string VectorText(const StrVector &V);
+std::string VectorText(const ByteVector &V);
+std::string VectorText1(const NumVector &V);
+std::string VectorText1(const IntVector &V);
+std::string VectorText1(const StrVector &V);
+std::string VectorText1(const ByteVector &V);
+std::string VectorRangeText(const NumVector &V, int32_t I, int32_t J);
+std::string VectorRangeText(const IntVector &V, int32_t I, int32_t J);
+std::string VectorRangeText(const StrVector &V, int32_t I, int32_t J);
+std::string VectorRangeText(const ByteVector &V, int32_t I, int32_t J);
+void CopyVector(const NumVector &Src, NumVector &Dst);
+void CopyVector(const IntVector &Src, IntVector &Dst);
+void CopyVector(const StrVector &Src, StrVector &Dst);
+void CopyVector(const ByteVector &Src, ByteVector &Dst);
+void ClearVector(NumVector &V);
+void ClearVector(IntVector &V);
+void ClearVector(StrVector &V);
+void ClearVector(ByteVector &V);
+void ReverseVector(const NumVector &Src, NumVector &Dst);
+void ReverseVector(const IntVector &Src, IntVector &Dst);
+void ReverseVector(const StrVector &Src, StrVector &Dst);
+void ShiftVector(NumVector &V);
+void TextToVector(const std::string &Text, NumVector &V, int32_t &Count);
+void TextToVector(const std::string &Text, IntVector &V, int32_t &Count);
+void TextToVector(const std::string &Text, StrVector &V, int32_t &Count);
+void TextToVector(const std::string &Text, const std::string &Delimiters, StrVector &V, int32_t &Count);
+void TextToVector1(const std::string &Text, NumVector &V, int32_t &Count);
+void TextToVector1(const std::string &Text, IntVector &V, int32_t &Count);
+void TextToVector1(const std::string &Text, StrVector &V, int32_t &Count);
+
+// Conversions between vector kinds, over all entries.
+void NumToIntVector(const NumVector &Src, IntVector &Dst);
+void IntToNumVector(const IntVector &Src, NumVector &Dst);
+void NumToStrVector(const NumVector &Src, StrVector &Dst);
+void StrToNumVector(const StrVector &Src, NumVector &Dst);
+void IntToStrVector(const IntVector &Src, StrVector &Dst);
+void StrToIntVector(const StrVector &Src, IntVector &Dst);
+
+// Bits in a ByteVector, least significant first (from entry 0, or from entry 1).
+void IntToBits(uint32_t N, ByteVector &V);
+int32_t BitsToInt(const ByteVector &V);
+void IntToBits1(uint32_t N, ByteVector &V);
+int32_t BitsToInt1(const ByteVector &V);
+
+// Duration texts.
+std::string TwoDigits(int32_t N);
+std::string SecondsToText(int32_t Seconds, bool Full);
+inline std::string TimeText(int32_t Seconds, bool Full) { return SecondsToText(Seconds, Full); }
+std::string MinutesToText(int32_t Minutes, bool Full);
