@@ -1,0 +1,3 @@
+#include "uCoreUI.h"
+
+TCoreUI *CoreUI = nullptr;

@@ -1,0 +1,9 @@
+#include "FakeCoreUI.h"
+
+TFakeCoreUI::TFakeCoreUI() : Previous(CoreUI) { CoreUI = this; }
+
+TFakeCoreUI::~TFakeCoreUI() { CoreUI = Previous; }
+
+void TFakeCoreUI::SetMainCaption(const std::string &Caption_) { Caption = Caption_; }
+
+void TFakeCoreUI::ShowError(const std::string &Text) { Errors.push_back(Text); }

@@ -1,0 +1,24 @@
+#pragma once
+// A user interface for the core's tests: records what the core shows.
+// While it exists it is the core's CoreUI; the one before comes back after.
+#include <string>
+#include <vector>
+
+#include "uCoreUI.h"
+
+class TFakeCoreUI : public TCoreUI {
+public:
+    TFakeCoreUI();
+    ~TFakeCoreUI() override;
+    TFakeCoreUI(const TFakeCoreUI &) = delete;
+    TFakeCoreUI &operator=(const TFakeCoreUI &) = delete;
+
+    void SetMainCaption(const std::string &Caption) override;
+    void ShowError(const std::string &Text) override;
+
+    std::string Caption;              // the last caption set
+    std::vector<std::string> Errors;  // every error shown, in order
+
+private:
+    TCoreUI *Previous;
+};
