@@ -81,6 +81,11 @@ struct TxtFile {
     std::string ErrorText;
     uint8_t Mode = 0;
 
+    TxtFile() = default;
+    TxtFile(const TxtFile &) = delete;
+    TxtFile &operator=(const TxtFile &) = delete;
+    ~TxtFile();
+
     void Init();
     void OpenWrite(const std::string &Name);
     void OpenRead(const std::string &Name);
