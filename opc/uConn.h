@@ -1,0 +1,25 @@
+#pragma once
+// Server entries: the stored settings of the OPC servers a project talks to,
+// held in the project's list Servers (uKDSCore).
+#include <cstdint>
+#include <string>
+
+#include "uConst.h"
+
+class TServerProp {
+public:
+    std::string Name;                 // links name their server by it
+    TProtocolOPC Protocol = ptNone;   // any byte may come from a project file
+    std::string URL;                  // OPC UA endpoint, or OPC DA server name
+    std::string IP;                   // host of an OPC DA server
+    int32_t Port = 0;
+    int32_t Period = 0;               // milliseconds
+};
+
+void AddServerDA(const std::string &Name, const std::string &URL, const std::string &IP, int32_t Port,
+                 int32_t Period);
+void AddServerUA(const std::string &Name, const std::string &URL, int32_t Period);
+// Ignores an index outside the list. Links naming the server stay.
+void DeleteServer(int32_t Index);
+// Index of the last entry of exactly this name, -1 when none.
+int32_t FindServer(const std::string &Name);
