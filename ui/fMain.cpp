@@ -1,10 +1,197 @@
 #include "fMain.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "uImageWidget.h"
+#include "uTextHelpers.h"
+
 TFormMain *FormMain = nullptr;
 
-TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
+std::string GetVersionText() { return "1." + IntText(1) + IntText(11) + IntText(21); }
+
+void AddMessage(const std::string &Text)
+{
+    if (FormMain)
+        FormMain->AddMessage(Text);
+}
+
+TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
 {
     setObjectName("FormMain");
-    setWindowTitle("DevaVEZ");
-    resize(1024, 700);
+    setWindowTitle("Vorn KDS");
+    resize(622, 575);
+    setStyleSheet("TFormMain { background: white; }");
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
+    CreateTopBar();
+    CreateClientArea();
+    column->addWidget(Panel3);
+    column->addWidget(Splitter1, 1);
+    CreateStatusBar();
+    CreateMenus();
+    CreateToolBar();
+    FormCreate();
+}
+
+QPushButton *TFormMain::AddBarButton(const char *Name, const char *Hint, int Icon)
+{
+    auto *button = new QPushButton(Panel3);
+    button->setObjectName(Name);
+    button->setToolTip(QString::fromUtf8(Hint));
+    button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(Icon)));
+    button->setFixedHeight(34);
+    Panel3->layout()->addWidget(button);
+    return button;
+}
+
+void TFormMain::CreateTopBar()
+{
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName("Panel3");
+    Panel3->setFixedHeight(42);
+    auto *row = new QHBoxLayout(Panel3);
+    row->setContentsMargins(4, 4, 4, 4);
+    BitBtn4 = AddBarButton("BitBtn4", "Создать новый проект", QStyle::SP_FileIcon);
+    BitBtn10 = AddBarButton("BitBtn10", "Загрузить", QStyle::SP_DialogOpenButton);
+    BitBtn5 = AddBarButton("BitBtn5", "Сохранить", QStyle::SP_DialogSaveButton);
+    BitBtn6 = AddBarButton("BitBtn6", "Настройки", QStyle::SP_FileDialogDetailedView);
+    BitBtn11 = AddBarButton("BitBtn11", "Списки серверов и связей (интеграция с РСУ)", QStyle::SP_DriveNetIcon);
+    BitBtn1 = AddBarButton("BitBtn1", "Палитра блоков", QStyle::SP_FileDialogListView);
+    BitBtn1->setText("Блоки");
+    BitBtn7 = AddBarButton("BitBtn7", "Запуск", QStyle::SP_MediaPlay);
+    BitBtn8 = AddBarButton("BitBtn8", "Пауза", QStyle::SP_MediaPause);
+    BitBtn9 = AddBarButton("BitBtn9", "Останов", QStyle::SP_MediaStop);
+    BitBtn12 = AddBarButton("BitBtn12", "Просмотр журналов", QStyle::SP_FileDialogContentsView);
+    row->addStretch(1);
+    Label1 = new QLabel("Вход", Panel3);
+    Label1->setObjectName("Label1");
+    row->addWidget(Label1);
+}
+
+void TFormMain::CreateClientArea()
+{
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName("Splitter1");
+
+    Panel1 = new QWidget(Splitter1);
+    Panel1->setObjectName("Panel1");
+    auto *area = new QVBoxLayout(Panel1);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    ImageMain = new TImageWidget(Panel1);
+    ImageMain->setObjectName("ImageMain");
+    ImageMain->OnMouseEnter = [this] { ImageMainMouseEnter(); };
+    area->addWidget(ImageMain, 1);
+    ImageSprite = new QLabel(Panel1);
+    ImageSprite->setObjectName("ImageSprite");
+    ImageSprite->setFixedSize(38, 38);
+    ImageSprite->hide();
+    TabControl1 = new QTabBar(Panel1);
+    TabControl1->setObjectName("TabControl1");
+    TabControl1->setShape(QTabBar::RoundedSouth);
+    TabControl1->addTab("Главная");
+    area->addWidget(TabControl1);
+
+    PanelMain = new QWidget(Splitter1);
+    PanelMain->setObjectName("PanelMain");
+    auto *pane = new QVBoxLayout(PanelMain);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+    Panel2 = new QLabel("   Сообщения", PanelMain);
+    Panel2->setObjectName("Panel2");
+    pane->addWidget(Panel2);
+    Memo1 = new QPlainTextEdit(PanelMain);
+    Memo1->setObjectName("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->addWidget(Memo1, 1);
+
+    Splitter1->addWidget(Panel1);
+    Splitter1->addWidget(PanelMain);
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({486, 136});
+}
+
+void TFormMain::CreateStatusBar()
+{
+    auto *bar = new QStatusBar(this);
+    bar->setObjectName("StatusBar1");
+    StatusPanel0 = new QLabel(bar);
+    StatusPanel0->setObjectName("StatusPanel0");
+    StatusPanel0->setFixedWidth(400);
+    StatusPanel1 = new QLabel(bar);
+    StatusPanel1->setObjectName("StatusPanel1");
+    StatusPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar->addWidget(StatusPanel0);
+    bar->addWidget(StatusPanel1, 1);
+    setStatusBar(bar);
+}
+
+void TFormMain::CreateMenus()
+{
+    MenuFile = menuBar()->addMenu("Файл");
+    for (const char *item : {"Создать", "Загрузить", "Сохранить", "Сохранить как"})
+        MenuFile->addAction(QString::fromUtf8(item))->setObjectName(QString::fromUtf8(item));
+    MenuFile->addSeparator();
+    MenuFile->addAction("Выход");
+
+    MenuProject = menuBar()->addMenu("Проект");
+    for (const char *item : {"Пуск", "Пауза", "Стоп"})
+        MenuProject->addAction(QString::fromUtf8(item));
+    MenuProject->addSeparator();
+    MenuProject->addAction("Переменные");
+    MenuProject->addAction("Связи / Интеграция");
+
+    MenuBlocks = menuBar()->addMenu("Блоки");
+    MenuAbout = menuBar()->addMenu("О программе");
+    MenuAbout->addSeparator();
+    MenuAbout->addAction("Информация");
+}
+
+void TFormMain::CreateToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName("ToolBar1");
+    addToolBar(ToolBar1);
+    ToolBar1->hide();
+}
+
+void TFormMain::AddMessage(const std::string &Text)
+{
+    Memo1->appendPlainText(QString::fromStdString(Text));
+}
+
+void TFormMain::FormCreate()
+{
+    StatusPanel1->setText(QString::fromStdString("Версия: " + GetVersionText() + "      "));
+}
+
+void TFormMain::ImageMainMouseEnter()
+{
+    StatusPanel0->setText("Удаление объектов кнопкой DEL, настройка - DblClick");
+}
+
+void TFormMain::StatusBar1DblClick() {}
+
+void TFormMain::mouseDoubleClickEvent(QMouseEvent *)
+{
+    // The status bar has no double-click signal of its own.
+    StatusBar1DblClick();
 }

@@ -1,11 +1,68 @@
 #pragma once
-// The main window of the program.
+// The main window: the diagram image, the diagram tabs, the message pane of
+// the run trace, the command buttons and menus, the status bar and the login
+// label. Its creation performs the start-up of the system.
 #include <QMainWindow>
+
+#include <string>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TImageWidget;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFormMain(QWidget *parent = nullptr);
+    explicit TFormMain(QWidget *Parent = nullptr);
+
+    // Appends one line to the message pane.
+    void AddMessage(const std::string &Text);
+
+    // Handlers of the window.
+    void FormCreate();
+    void ImageMainMouseEnter();
+    void StatusBar1DblClick();
+
+    // Components, under the names the handlers use.
+    QWidget *Panel3 = nullptr;
+    QPushButton *BitBtn4 = nullptr, *BitBtn10 = nullptr, *BitBtn5 = nullptr, *BitBtn6 = nullptr,
+                *BitBtn11 = nullptr, *BitBtn1 = nullptr, *BitBtn7 = nullptr, *BitBtn8 = nullptr,
+                *BitBtn9 = nullptr, *BitBtn12 = nullptr;
+    QLabel *Label1 = nullptr;
+    QWidget *Panel1 = nullptr;
+    TImageWidget *ImageMain = nullptr;
+    QLabel *ImageSprite = nullptr;
+    QTabBar *TabControl1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QSplitter *Splitter1 = nullptr;
+    QWidget *PanelMain = nullptr;
+    QLabel *Panel2 = nullptr;
+    QPlainTextEdit *Memo1 = nullptr;
+    QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
+    QMenu *MenuFile = nullptr, *MenuProject = nullptr, *MenuBlocks = nullptr, *MenuAbout = nullptr;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *) override;
+
+private:
+    void CreateTopBar();
+    void CreateClientArea();
+    void CreateStatusBar();
+    void CreateMenus();
+    void CreateToolBar();
+    QPushButton *AddBarButton(const char *Name, const char *Hint, int Icon);
 };
 
 extern TFormMain *FormMain;
+
+// The version text "1.11121".
+std::string GetVersionText();
+// The run trace's line in the message pane (nothing while there is no main window).
+void AddMessage(const std::string &Text);

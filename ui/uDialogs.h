@@ -1,0 +1,52 @@
+#pragma once
+// The message, question and file dialogs of the windows, behind one seam so
+// that tests answer them without a person. The windows never open a
+// QMessageBox or a QFileDialog themselves.
+#include <exception>
+#include <string>
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+
+    // A plain message box with OK.
+    virtual void ShowMessage(const std::string &Text);
+    // A warning with OK and Cancel; true for OK.
+    virtual bool ConfirmWarning(const std::string &Text);
+    // A question (or, when Warning, a warning) with Yes and No; true for Yes.
+    virtual bool AskYesNo(const std::string &Text, bool Warning);
+    // An error with a single OK button.
+    virtual void ShowErrorBox(const std::string &Text);
+    // An error with a single Retry button (invalid input that keeps a dialog open).
+    virtual void ShowRetryError(const std::string &Text);
+    // The toolkit's error dialog for an error nobody caught: true to go on,
+    // false to end the program at once.
+    virtual bool ShowUncaughtError(const std::string &Text);
+    // The open and save dialogs; false on Cancel, else Name is the chosen file.
+    virtual bool ChooseOpenFile(std::string &Name);
+    virtual bool ChooseSaveFile(std::string &Name);
+};
+
+// The dialogs in force: the real ones unless a test installed others.
+TDialogs &Dialogs();
+// Installs other dialogs (nullptr brings the real ones back); the caller keeps ownership.
+void SetDialogs(TDialogs *Replacement);
+
+// Runs an action of a handler or a timer; an error that escapes it is shown in
+// the toolkit's error dialog, after which the program goes on or ends at once.
+template <class F>
+void Guarded(F &&Action);
+
+void ShowUncaught(const char *Text);
+
+template <class F>
+void Guarded(F &&Action)
+{
+    try {
+        Action();
+    } catch (const std::exception &e) {
+        ShowUncaught(e.what());
+    } catch (...) {
+        ShowUncaught("Unknown error");
+    }
+}
