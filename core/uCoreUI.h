@@ -16,6 +16,9 @@ public:
     // An error the user must see: the text of a failed operation, shown the
     // way the toolkit shows an error that nobody caught (a dialog with OK).
     virtual void ShowError(const std::string &Text) = 0;
+    // A notice in a plain message box with OK (file problems, confirmations);
+    // returns when the user has closed it.
+    virtual void ShowMessage(const std::string &Text) = 0;
 };
 
 extern TCoreUI *CoreUI;

@@ -7,3 +7,5 @@ TFakeCoreUI::~TFakeCoreUI() { CoreUI = Previous; }
 void TFakeCoreUI::SetMainCaption(const std::string &Caption_) { Caption = Caption_; }
 
 void TFakeCoreUI::ShowError(const std::string &Text) { Errors.push_back(Text); }
+
+void TFakeCoreUI::ShowMessage(const std::string &Text) { Messages.push_back(Text); }
