@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -9,10 +10,14 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "uDialogs.h"
 #include "uImageWidget.h"
+#include "uKDSCore.h"
+#include "uMainUI.h"
 #include "uTextHelpers.h"
 
 TFormMain *FormMain = nullptr;
@@ -45,7 +50,15 @@ TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
     CreateStatusBar();
     CreateMenus();
     CreateToolBar();
+    ConnectCommands();
     FormCreate();
+}
+
+TFormMain::~TFormMain() { FormDestroy(); }
+
+void TFormMain::ConnectCommands()
+{
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn4Click(); }); });
 }
 
 QPushButton *TFormMain::AddBarButton(const char *Name, const char *Hint, int Icon)
@@ -181,6 +194,47 @@ void TFormMain::AddMessage(const std::string &Text)
 void TFormMain::FormCreate()
 {
     StatusPanel1->setText(QString::fromStdString("Версия: " + GetVersionText() + "      "));
+    CoreSide = std::make_unique<TMainUI>();
+    CoreUI = CoreSide.get();
+    InitProject();
+    ActsLogFile.Init();
+    EventsLogFile.Init();
+    StepTimer = new QTimer(this);
+    StepTimer->setInterval(100);
+    connect(StepTimer, &QTimer::timeout, this, [] { Guarded(ProjectTick); });
+    StepTimer->start();
+}
+
+bool TFormMain::FormCloseQuery()
+{
+    if (!Dialogs().ConfirmWarning("Закрыть программу?"))
+        return false;
+    // Nothing may reach the project once it is freed: the tick stops first.
+    StepTimer->stop();
+    FreeProject();
+    return true;
+}
+
+void TFormMain::FormDestroy()
+{
+    if (CoreUI == CoreSide.get())
+        CoreUI = nullptr;
+}
+
+void TFormMain::closeEvent(QCloseEvent *Event)
+{
+    bool close = false;
+    Guarded([&] { close = FormCloseQuery(); });
+    if (close)
+        Event->accept();
+    else
+        Event->ignore();
+}
+
+void TFormMain::BitBtn4Click()
+{
+    if (Dialogs().ConfirmWarning("Создать новую программу? Текущая будет удалена!"))
+        NewProject();
 }
 
 void TFormMain::ImageMainMouseEnter()

@@ -4,6 +4,7 @@
 // label. Its creation performs the start-up of the system.
 #include <QMainWindow>
 
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -14,21 +15,29 @@ class QSplitter;
 class QStatusBar;
 class QTabBar;
 class QToolBar;
+class QTimer;
 class QToolButton;
+class TMainUI;
 class TImageWidget;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TFormMain(QWidget *Parent = nullptr);
+    ~TFormMain() override;
 
     // Appends one line to the message pane.
     void AddMessage(const std::string &Text);
 
     // Handlers of the window.
     void FormCreate();
+    bool FormCloseQuery();
+    void FormDestroy();
     void ImageMainMouseEnter();
     void StatusBar1DblClick();
+
+    // Commands.
+    void BitBtn4Click();
 
     // Components, under the names the handlers use.
     QWidget *Panel3 = nullptr;
@@ -48,8 +57,12 @@ public:
     QLabel *StatusPanel0 = nullptr, *StatusPanel1 = nullptr;
     QMenu *MenuFile = nullptr, *MenuProject = nullptr, *MenuBlocks = nullptr, *MenuAbout = nullptr;
 
+    // Drives the step scheduler every 100 ms for as long as the program runs.
+    QTimer *StepTimer = nullptr;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent *) override;
+    void closeEvent(QCloseEvent *) override;
 
 private:
     void CreateTopBar();
@@ -58,6 +71,9 @@ private:
     void CreateMenus();
     void CreateToolBar();
     QPushButton *AddBarButton(const char *Name, const char *Hint, int Icon);
+    void ConnectCommands();
+
+    std::unique_ptr<TMainUI> CoreSide;
 };
 
 extern TFormMain *FormMain;

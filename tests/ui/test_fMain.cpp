@@ -3,8 +3,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 
+#include "FakeDialogs.h"
 #include "fMain.h"
+#include "uKDSCore.h"
 
 TEST(FormMain, StartUpState)
 {
@@ -25,4 +28,35 @@ TEST(FormMain, AddMessageAppendsLines)
     EXPECT_EQ(form.Memo1->toPlainText().toStdString(), "RUN\nStart");
     form.ImageMainMouseEnter();
     EXPECT_EQ(form.StatusPanel0->text().toStdString(), "Удаление объектов кнопкой DEL, настройка - DblClick");
+}
+
+TEST(FormMain, CloseAsksAndFreesTheProjectOnlyOnOK)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.show();
+    AddVariable("x", 0, "", 1);
+    dialogs.Answers = {false};
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(dialogs.Shown.back(), "warning: Закрыть программу?");
+    EXPECT_EQ(VarCount, 1);
+    EXPECT_TRUE(form.StepTimer->isActive());
+    dialogs.Answers = {true};
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(VarCount, 0);
+    EXPECT_FALSE(form.StepTimer->isActive());
+}
+
+TEST(FormMain, NewProjectOnlyAfterOK)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    AddVariable("x", 0, "", 1);
+    dialogs.Answers = {false};
+    form.BitBtn4Click();
+    EXPECT_EQ(VarCount, 1);
+    dialogs.Answers = {true};
+    form.BitBtn4Click();
+    EXPECT_EQ(dialogs.Shown.back(), "warning: Создать новую программу? Текущая будет удалена!");
+    EXPECT_EQ(VarCount, 0);
 }

@@ -1,0 +1,12 @@
+#include "uMainUI.h"
+
+#include "fMain.h"
+#include "uDialogs.h"
+
+void TMainUI::SetMainCaption(const std::string &Caption)
+{
+    if (FormMain)
+        FormMain->setWindowTitle(QString::fromStdString(Caption));
+}
+
+void TMainUI::ShowError(const std::string &Text) { ShowUncaught(Text.c_str()); }
