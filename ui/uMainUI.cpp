@@ -10,3 +10,4 @@ void TMainUI::SetMainCaption(const std::string &Caption)
 }
 
 void TMainUI::ShowError(const std::string &Text) { ShowUncaught(Text.c_str()); }
+void TMainUI::ShowMessage(const std::string &Text) { Dialogs().ShowMessage(Text); }

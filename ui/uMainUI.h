@@ -7,4 +7,5 @@ class TMainUI : public TCoreUI {
 public:
     void SetMainCaption(const std::string &Caption) override;
     void ShowError(const std::string &Text) override;
+    void ShowMessage(const std::string &Text) override;
 };
