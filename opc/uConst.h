@@ -51,6 +51,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The index error of a list addressed outside its items.
+class EArgumentOutOfRange : public std::out_of_range {
+public:
+    EArgumentOutOfRange() : std::out_of_range("Argument out of range") {}
+};
+
 using TLibHandle = void *;
 
 // The folder of the running program, with its trailing "/".
