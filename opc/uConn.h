@@ -23,3 +23,18 @@ void AddServerUA(const std::string &Name, const std::string &URL, int32_t Period
 void DeleteServer(int32_t Index);
 // Index of the last entry of exactly this name, -1 when none.
 int32_t FindServer(const std::string &Name);
+
+// Connections made from the entries, and the one-shot access to a single tag.
+#include <memory>
+
+class TServerOPC;
+
+std::string ServerStatusText(TServerStatus Status);
+// A new, unconnected connection for entry Index of Servers; none for a
+// protocol without a connection class or an index outside the list.
+std::unique_ptr<TServerOPC> CreateServer(int32_t Index);
+// Both do nothing (ReadTag gives "") when no entry has the name or its
+// protocol has no connection class; transfer errors pass to the caller.
+void WriteTag(const std::string &ServerName, const std::string &Tag, const std::string &Value);
+// "-" when the tag cannot be read.
+std::string ReadTag(const std::string &ServerName, const std::string &Tag);
