@@ -1,0 +1,96 @@
+#include "uDataFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void RaiseFileError(const std::string &What, const std::string &Path, int Err)
+{
+    throw EInOutError(What + " \"" + Path + "\": " + std::strerror(Err));
+}
+
+bool WriteAll(int Fd, const char *Data, size_t Size)
+{
+    while (Size > 0) {
+        ssize_t Done = ::write(Fd, Data, Size);
+        if (Done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        Data += Done;
+        Size -= static_cast<size_t>(Done);
+    }
+    return true;
+}
+
+} // namespace
+
+bool FileExists(const std::string &Path)
+{
+    std::error_code Ec;
+    return fs::is_regular_file(Path, Ec);
+}
+
+bool DirectoryExists(const std::string &Path)
+{
+    std::error_code Ec;
+    return fs::is_directory(Path, Ec);
+}
+
+void ForceDirectories(const std::string &Dir)
+{
+    if (Dir.empty()) throw EInOutError("Cannot create a folder with an empty name");
+    std::error_code Ec;
+    fs::create_directories(Dir, Ec);
+    if (Ec || !DirectoryExists(Dir)) RaiseFileError("Cannot create the folder", Dir, Ec ? Ec.value() : ENOTDIR);
+}
+
+TBytes ReadFileBytes(const std::string &Path)
+{
+    std::FILE *F = std::fopen(Path.c_str(), "rb");
+    if (!F) RaiseFileError("Cannot open the file", Path, errno);
+    TBytes Bytes;
+    uint8_t Buffer[65536];
+    size_t Got;
+    while ((Got = std::fread(Buffer, 1, sizeof Buffer, F)) > 0) Bytes.insert(Bytes.end(), Buffer, Buffer + Got);
+    const bool Failed = std::ferror(F) != 0;
+    const int Err = errno;
+    std::fclose(F);
+    if (Failed) RaiseFileError("Cannot read the file", Path, Err);
+    return Bytes;
+}
+
+void WriteFileAtomic(const std::string &Path, const TBytes &Bytes)
+{
+    const std::string Temp = Path + ".tmp";
+    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (Fd < 0) RaiseFileError("Cannot create the file", Temp, errno);
+    bool Ok = WriteAll(Fd, reinterpret_cast<const char *>(Bytes.data()), Bytes.size()) && ::fsync(Fd) == 0;
+    int Err = errno;
+    if (::close(Fd) != 0 && Ok) {
+        Ok = false;
+        Err = errno;
+    }
+    if (Ok && std::rename(Temp.c_str(), Path.c_str()) != 0) {
+        Ok = false;
+        Err = errno;
+    }
+    if (!Ok) {
+        ::unlink(Temp.c_str());
+        RaiseFileError("Cannot write the file", Path, Err);
+    }
+}
+
+void WriteFileAtomic(const std::string &Path, const std::string &Text)
+{
+    WriteFileAtomic(Path, TBytes(Text.begin(), Text.end()));
+}
