@@ -335,3 +335,18 @@ TEST(PswdHash, ShapeOfTheStoredForm)
     EXPECT_FALSE(SameBytes("abc", "abcd"));
     EXPECT_FALSE(SameBytes("abd", "abc"));
 }
+
+TEST(RecordCodec, CutKeepsWholeCharacters)
+{
+    struct Case {
+        std::string Text;
+        size_t Max;
+        std::string Expected;
+    };
+    const std::vector<Case> Cases = {
+        {"abc", 2, "ab"},       {"aЖ", 2, "a"},           {"aЖ", 3, "aЖ"},
+        {"€x", 2, ""},          {"\xFF\xFE", 1, "\xFF"}, // stray bytes count as characters
+        {"a\xE2\x82z", 3, "a\xE2\x82"}, // a broken sequence is cut byte by byte
+    };
+    for (const Case &C : Cases) EXPECT_EQ(Utf8Cut(C.Text, C.Max), C.Expected) << C.Text;
+}
