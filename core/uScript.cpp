@@ -17,15 +17,24 @@ const std::string JumpMark = "@";
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
+char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
+
 std::string UpperAscii(std::string S)
 {
     for (char &C : S)
-        if (C >= 'a' && C <= 'z')
-            C = static_cast<char>(C - 'a' + 'A');
+        C = UpperAscii(C);
     return S;
 }
 
-bool SameName(const std::string &A, const std::string &B) { return UpperAscii(A) == UpperAscii(B); }
+bool SameName(const std::string &A, const std::string &B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (size_t I = 0; I < A.size(); ++I)
+        if (UpperAscii(A[I]) != UpperAscii(B[I]))
+            return false;
+    return true;
+}
 
 // Identifiers that stay evaluator words instead of becoming script variables.
 bool IsEvaluatorWord(const std::string &Identifier)
@@ -389,13 +398,17 @@ void TScript::Execute()
                                      " выполненных строк (бесконечный цикл?)");
         if (Code[Line].starts_with(JumpMark)) {
             bool Jump = IfVar > 0 && IfVar <= VarCount && Vars[IfVar].Value == 0;
-            Line = Jump ? static_cast<size_t>(Slots[Line]) : Line + 1;
+            Line = Jump ? static_cast<size_t>(SlotOf(Line)) : Line + 1;
             continue;
         }
         ExecuteLine(static_cast<int32_t>(Line));
         ++Line;
     }
 }
+
+// Code and Slots are open to callers; a slot missing after an edit of Code
+// reads as "no target" rather than outside the array.
+int32_t TScript::SlotOf(size_t Line) const { return Line < Slots.size() ? Slots[Line] : 0; }
 
 void TScript::ExecuteLine(int32_t Index)
 {
@@ -418,7 +431,7 @@ void TScript::ExecuteLine(int32_t Index)
     long double Result = 0;
     if (!EvaluateExpression(Text, Result))
         return;
-    int32_t Target = Slots[Index];
+    int32_t Target = SlotOf(Index);
     if (Target < 1 || Target > VarCount)
         return;
     if (std::fabs(Result) > DBL_MAX)

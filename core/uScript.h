@@ -91,6 +91,7 @@ private:
     void CompileEnd(size_t LineNo);
     void PushBlock(int32_t Kind, int32_t Ref, size_t LineNo);
     int32_t StatementVar(const std::string &Name);
+    int32_t SlotOf(size_t Line) const;
     void ExecuteLine(int32_t Index);
 };
 

@@ -230,11 +230,11 @@ TEST(EvaluateExpression, DeepNestingGivesFalseWithoutExhaustingTheStack)
         return S;
     };
     ExpectCases({
-        {Nested(500).c_str(), 1},
+        {Nested(990).c_str(), 1},
         {Nested(5000).c_str(), False},
-        {Chain(500).c_str(), 500},
+        {Chain(990).c_str(), 990},
         {Chain(5000).c_str(), False},
-        {FunctionChain(300).c_str(), 1},
+        {FunctionChain(990).c_str(), 1},
         {FunctionChain(3000).c_str(), False},
     });
 }

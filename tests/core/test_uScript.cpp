@@ -202,6 +202,39 @@ TEST(Script, ErrorsStopTheRunButNotTheProgram)
     EXPECT_EQ(Value(Huge, "y"), 2);
 }
 
+TEST(Script, OddSourcesNeitherCrashNorHang)
+{
+    std::string ManyParts = "for i=1";
+    for (int I = 0; I < 300; ++I)
+        ManyParts += ":" + std::to_string(I);
+    std::string LongLine = "x = 1";
+    for (int I = 0; I < 3000; ++I)
+        LongLine += "+(1";
+    const std::vector<Strings> Sources = {
+        {"for", "for i", "if", "if ", "end end end"},
+        {"$$$ = @@@", "@", "$001 = 2", "x = ((((", "x = ))))", "x = )1+1("},
+        {ManyParts, "n=n+1", "end"},
+        {LongLine},
+        {"if x", "for i=1:2", "end", "end", "end", "end"},
+        {"for i=1:0", "for j=0:0:1", "n=n+1", "end", "end"},
+        {"x = y = z = 1", "=", "==", "x === 2", "x ! = 3", "x = 3!!"},
+        {"x = 1.2.3,4", "y = 2x", "z = x.y + 1", "w = fact(fact(2))"},
+    };
+    for (const Strings &Source : Sources) {
+        SCOPED_TRACE(Source[0].substr(0, 40));
+        TScript S;
+        S.LoadFromStrings(Source);
+        S.Compile();
+        S.LineLimit = 10000;
+        try {
+            S.Execute();
+        } catch (const std::runtime_error &) {
+            // the line limit or the floating-point error: a clear error, not a hang
+        }
+        EXPECT_EQ(S.SlotCount, static_cast<int32_t>(S.Code.size()));
+    }
+}
+
 TEST(Script, ExecuteWithoutCompileRunsNothing)
 {
     TScript S;
