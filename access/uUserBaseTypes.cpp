@@ -1,5 +1,6 @@
 #include "uUserBaseTypes.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -229,7 +230,8 @@ TCheckUserResult TUser::CheckUser(const std::string &Login, const std::string &P
     if (LatinLower(Login) != LatinLower(Rec.Login)) return curLoginFail;
     const TDateTime Moment = Now();
     const bool PasswordOk = VerifyPassword(Password, Rec.Passwords[0]);
-    if (!PasswordOk) ++Rec.FailCount;
+    // A damaged record may already hold the largest count; it must not wrap to a negative one.
+    if (!PasswordOk && Rec.FailCount < INT32_MAX) ++Rec.FailCount;
     // During a block the answer must not tell whether the guess was right.
     if (Moment < Rec.TempBlockUntil) return curTempBlocked;
     if (!PasswordOk) return curPswdFail;

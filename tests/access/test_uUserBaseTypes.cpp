@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cstring>
 
 #include "uPswdHash.h"
@@ -217,6 +218,12 @@ TEST_F(AccountTest, FailuresCountUntilASuccessfulCheck)
     U.SetActivationDeadline(0);
     EXPECT_EQ(U.CheckUser("Operator", "5870", 0), curValid);
     EXPECT_EQ(U.FailCount(), 0);
+
+    TUserRecord Damaged = U.GetRec();
+    Damaged.FailCount = INT32_MAX;
+    U.SetRec(Damaged);
+    EXPECT_EQ(U.CheckUser("Operator", "x", 0), curPswdFail);
+    EXPECT_EQ(U.FailCount(), INT32_MAX);
 }
 
 TEST_F(AccountTest, LongPasswordsCountUpTo255Bytes)
