@@ -7,6 +7,8 @@
 // become further operations here, each filled by the window that owns them.
 #include <string>
 
+class TCanvas;
+
 class TCoreUI {
 public:
     virtual ~TCoreUI() = default;
@@ -19,6 +21,9 @@ public:
     // A notice in a plain message box with OK (file problems, confirmations);
     // returns when the user has closed it.
     virtual void ShowMessage(const std::string &Text) = 0;
+    // The canvas of the main window's diagram image, on which every diagram
+    // the project creates draws; none draws nothing.
+    virtual TCanvas *DiagramCanvas() = 0;
 };
 
 extern TCoreUI *CoreUI;

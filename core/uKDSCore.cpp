@@ -7,12 +7,15 @@ std::string ProjectComment;
 std::string ProjectAuthor;
 int32_t ProjectVersion = 0;
 int32_t DiagCounter = 0;
+std::vector<std::unique_ptr<TBDiag>> Diagrams;
+int32_t DiagCount = 0;
 std::vector<std::unique_ptr<TVar>> Vars;
 int32_t VarCount = 0;
 std::vector<std::unique_ptr<TServerProp>> Servers;
 int32_t ServerCount = 0;
 std::vector<std::unique_ptr<TLink>> Links;
 int32_t LinkCount = 0;
+std::unique_ptr<TScript> Script;
 std::unique_ptr<TAlarms> Alarms;
 std::string RunStatus;
 int32_t BlockDelay = 0;
@@ -31,14 +34,12 @@ bool EventsLogOn = false;
 int32_t AddDateToLogName = 0;
 TxtFile ActsLogFile;
 TxtFile EventsLogFile;
+TBDiag *CurDiagram = nullptr;
 int32_t NextBlock = -1;
 int32_t NextPort = -1;
 int32_t IniFound = 0;
 
 TProc StepProc;
-
-// Between InitProject and FreeProject; a step that comes later finds nothing to run.
-static bool ProjectOpen = false;
 
 static void SetDefaultTexts()
 {
@@ -52,10 +53,19 @@ static void SetDefaultTexts()
     AddDateToLogName = 0;
 }
 
-static void ResetRunPosition()
+// The new current diagram, with nothing selected and the run at no block.
+static void SelectFirstDiagram()
 {
+    CurDiagram = Diagrams[0].get();
+    CurDiagram->SelObject = -1;
+    CurDiagram->SelConnector = -1;
+    CurDiagram->SelLink = -1;
     NextBlock = -1;
     NextPort = -1;
+}
+
+static void ResetFileAndDelay()
+{
     BlockDelay = 1000;
     ProjectFileName.clear();
     ProjectDir.clear();
@@ -65,26 +75,29 @@ static void ResetRunPosition()
 void InitProject()
 {
     DiagCounter = 0;
+    ClearProject();
+    AddDiagrams(1);
+    Diagrams[0]->ClearCanvas();
     SetDefaultTexts();
     ActsLogOn = false;
     EventsLogOn = false;
     ProjectVersion = 1;
-    Vars.clear();
-    VarCount = 0;
-    Servers.clear();
-    ServerCount = 0;
-    Links.clear();
-    LinkCount = 0;
+    Script = std::make_unique<TScript>();
     Alarms = std::make_unique<TAlarms>();
-    ResetRunPosition();
+    SelectFirstDiagram();
+    ResetFileAndDelay();
     StepFlag = std::make_unique<TFlag>();
-    ProjectOpen = true;
+    CurDiagram->Redraw();
 }
 
 void NewProject()
 {
+    if (CurDiagram)
+        CurDiagram->ClearCanvas();
     ClearProject();
-    ResetRunPosition();
+    AddDiagrams(1);
+    SelectFirstDiagram();
+    ResetFileAndDelay();
     SetDefaultTexts();
     UpdateMainCaption();
 }
@@ -97,6 +110,7 @@ void ClearProject()
     ServerCount = 0;
     Links.clear();
     LinkCount = 0;
+    ClearDiagrams();
 }
 
 void FreeProject()
@@ -107,7 +121,50 @@ void FreeProject()
         StepFlag->Cancel();
     if (Alarms)
         Alarms->CancelAll();
-    ProjectOpen = false;
+}
+
+void AddDiagrams(int32_t N)
+{
+    if (N <= 0)
+        return;
+    TCanvas *Canvas = CoreUI ? CoreUI->DiagramCanvas() : nullptr;
+    for (int32_t I = 0; I < N; ++I) {
+        auto Diag = std::make_unique<TBDiag>(Canvas);
+        Diag->Order = ++DiagCounter;
+        Diagrams.push_back(std::move(Diag));
+    }
+    DiagCount += N;
+}
+
+void ClearDiagrams()
+{
+    // Last first, each the current diagram while its blocks go, as blocks
+    // that are freed may look at the current diagram.
+    while (!Diagrams.empty()) {
+        CurDiagram = Diagrams.back().get();
+        Diagrams.pop_back();
+    }
+    DiagCount = 0;
+    // Until the caller chooses one, there is no current diagram rather than a freed one.
+    CurDiagram = nullptr;
+}
+
+void FreeDiagrams() { ClearDiagrams(); }
+
+int32_t IndexOfDiagram(int32_t Order)
+{
+    int32_t Found = -1;
+    for (int32_t I = 0; InList(I, DiagCount, Diagrams.size()); ++I)
+        if (Diagrams[I]->Order == Order)
+            Found = I;
+    return Found;
+}
+
+void SelectDiagram(int32_t Order)
+{
+    const int32_t I = IndexOfDiagram(Order);
+    if (I >= 0)
+        CurDiagram = Diagrams[I].get();
 }
 
 void UpdateMainCaption()
@@ -186,12 +243,12 @@ std::string VariableTypeLetter(int32_t VarType)
 void TFlag::Set(int32_t Code)
 {
     if (Code == 11) {
-        if (!ProjectOpen || !Alarms)
+        if (!CurDiagram || !Alarms)
             return;
         Cancel();
         PendingStep = Alarms->SetAlarm(BlockDelay, OnStepAlarm);
     } else if (Code == 12) {
-        if (ProjectOpen && StepProc)
+        if (CurDiagram && StepProc)
             StepProc();
     }
 }

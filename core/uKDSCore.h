@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "uAlarm.h"
+#include "uBDiag.h"
 #include "uConn.h"
 #include "uLink.h"
+#include "uScript.h"
 #include "uTextHelpers.h"
 
 class TServerOPC;
@@ -47,12 +49,15 @@ extern std::string ProjectComment;
 extern std::string ProjectAuthor;
 extern int32_t ProjectVersion;
 extern int32_t DiagCounter;
+extern std::vector<std::unique_ptr<TBDiag>> Diagrams;
+extern int32_t DiagCount;
 extern std::vector<std::unique_ptr<TVar>> Vars;
 extern int32_t VarCount;
 extern std::vector<std::unique_ptr<TServerProp>> Servers;
 extern int32_t ServerCount;
 extern std::vector<std::unique_ptr<TLink>> Links;
 extern int32_t LinkCount;
+extern std::unique_ptr<TScript> Script;
 extern std::unique_ptr<TAlarms> Alarms;
 extern std::string RunStatus;
 extern int32_t BlockDelay; // milliseconds
@@ -71,6 +76,7 @@ extern bool EventsLogOn;
 extern int32_t AddDateToLogName;
 extern TxtFile ActsLogFile;
 extern TxtFile EventsLogFile;
+extern TBDiag *CurDiagram; // an item of Diagrams; none while no project is open
 extern int32_t NextBlock;
 extern int32_t NextPort;
 extern int32_t IniFound;
@@ -89,6 +95,13 @@ void NewProject();
 void ClearProject();
 void FreeProject();
 void UpdateMainCaption();
+
+void AddDiagrams(int32_t N);
+void ClearDiagrams();
+void FreeDiagrams();
+// Index of the last diagram with this order number, -1 when none.
+int32_t IndexOfDiagram(int32_t Order);
+void SelectDiagram(int32_t Order);
 // Calls the tick of the step scheduler; the user interface's 100-ms timer
 // calls it for as long as the program runs.
 void ProjectTick();

@@ -8,4 +8,8 @@ public:
     void SetMainCaption(const std::string &Caption) override;
     void ShowError(const std::string &Text) override;
     void ShowMessage(const std::string &Text) override;
+    TCanvas *DiagramCanvas() override { return Canvas; }
+
+    // The canvas over the main window's diagram image, once there is one.
+    TCanvas *Canvas = nullptr;
 };

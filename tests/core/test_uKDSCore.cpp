@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FakeCoreUI.h"
+#include "RecordingCanvas.h"
 #include "uKDSCore.h"
 
 class ProjectState : public ::testing::Test {
@@ -43,9 +44,41 @@ TEST_F(ProjectState, InitProjectSetsTheDefaults)
     EXPECT_EQ(ProjectFile, "");
     EXPECT_EQ(ProjectDir, "");
     EXPECT_EQ(ProjectFileName, "");
+    EXPECT_TRUE(Script);
     EXPECT_TRUE(Alarms);
     EXPECT_TRUE(StepFlag);
     EXPECT_EQ(UI.Caption, ""); // the caption is left to the main window
+
+    EXPECT_EQ(DiagCounter, 1);
+    EXPECT_EQ(DiagCount, 1);
+    ASSERT_EQ(Diagrams.size(), 1u);
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+    EXPECT_EQ(CurDiagram->Order, 1);
+    EXPECT_EQ(CurDiagram->SelObject, -1);
+    EXPECT_EQ(CurDiagram->SelConnector, -1);
+    EXPECT_EQ(CurDiagram->SelLink, -1);
+    EXPECT_EQ(CurDiagram->EditState, 0);
+}
+
+TEST_F(ProjectState, DiagramsDrawOnTheMainWindowsImage)
+{
+    FreeProject();
+    TRecordingCanvas Canvas;
+    UI.Canvas = &Canvas;
+    InitProject();
+    EXPECT_EQ(CurDiagram->Canvas, &Canvas);
+    // The image is wiped in the background colour: once to clear, once to redraw.
+    EXPECT_EQ(Canvas.Ops("FillRect"), (std::vector<std::string>{"FillRect(0,0,800,600)", "FillRect(0,0,800,600)"}));
+    EXPECT_EQ(Canvas.Calls.size(), 2u);
+    EXPECT_EQ(Canvas.Calls[0].Brush.Color, ColorFon);
+
+    CurDiagram->AddObject(10, 10, 11, "Начало");
+    Canvas.ClearCalls();
+    NewProject();
+    // The old drawing is wiped and the new, empty diagram is not drawn.
+    EXPECT_EQ(Canvas.Ops(), std::vector<std::string>{"FillRect(0,0,800,600)"});
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
+    UI.Canvas = nullptr;
 }
 
 TEST_F(ProjectState, NewProjectRestoresDefaultsButKeepsLogSwitches)
@@ -75,6 +108,51 @@ TEST_F(ProjectState, NewProjectRestoresDefaultsButKeepsLogSwitches)
     EXPECT_EQ(ServerCount, 0);
     EXPECT_EQ(LinkCount, 0);
     EXPECT_EQ(UI.Caption, "DevaVEZ - Проект");
+}
+
+TEST_F(ProjectState, OrderNumbersKeepGrowing)
+{
+    NewProject();
+    NewProject();
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+    EXPECT_EQ(CurDiagram->Order, 3);
+
+    AddDiagrams(0);
+    AddDiagrams(-2);
+    EXPECT_EQ(DiagCount, 1);
+    AddDiagrams(2);
+    ASSERT_EQ(DiagCount, 3);
+    EXPECT_EQ(Diagrams[2]->Order, 5);
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+}
+
+TEST_F(ProjectState, DiagramsAreFoundByTheLastOrderNumber)
+{
+    AddDiagrams(2); // orders 1, 2, 3
+    Diagrams[2]->Order = 2;
+    EXPECT_EQ(IndexOfDiagram(1), 0);
+    EXPECT_EQ(IndexOfDiagram(2), 2);
+    EXPECT_EQ(IndexOfDiagram(3), -1);
+    SelectDiagram(7);
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+    SelectDiagram(2);
+    EXPECT_EQ(CurDiagram, Diagrams[2].get());
+    ClearDiagrams();
+    EXPECT_EQ(DiagCount, 0);
+    EXPECT_TRUE(Diagrams.empty());
+    EXPECT_EQ(IndexOfDiagram(1), -1);
+}
+
+TEST_F(ProjectState, ClearProjectLeavesNoCurrentDiagram)
+{
+    CurDiagram->AddObject(10, 10, 11, "Начало");
+    ClearProject();
+    EXPECT_EQ(CurDiagram, nullptr);
+    EXPECT_EQ(DiagCount, 0);
+    EXPECT_EQ(DiagCounter, 1); // a loaded project starts numbering after the old one
+    AddDiagrams(1);
+    EXPECT_EQ(Diagrams[0]->Order, 2);
 }
 
 TEST_F(ProjectState, CaptionNamesTheProjectAndItsFile)
@@ -238,7 +316,9 @@ TEST_F(StepTrigger, FailedStepIsRepeatedOnceAtTheNextTick)
 TEST_F(StepTrigger, NothingStepsAfterFreeProject)
 {
     StepFlag->Set(11);
+    Alarms->SetAlarm(500, [] {});
     FreeProject();
+    EXPECT_EQ(CurDiagram, nullptr);
     EXPECT_EQ(Alarms->Count, 0);
     StepFlag->Set(11);
     StepFlag->Set(12);

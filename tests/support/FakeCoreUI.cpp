@@ -9,3 +9,5 @@ void TFakeCoreUI::SetMainCaption(const std::string &Caption_) { Caption = Captio
 void TFakeCoreUI::ShowError(const std::string &Text) { Errors.push_back(Text); }
 
 void TFakeCoreUI::ShowMessage(const std::string &Text) { Messages.push_back(Text); }
+
+TCanvas *TFakeCoreUI::DiagramCanvas() { return Canvas; }

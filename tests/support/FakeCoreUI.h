@@ -16,10 +16,12 @@ public:
     void SetMainCaption(const std::string &Caption) override;
     void ShowError(const std::string &Text) override;
     void ShowMessage(const std::string &Text) override;
+    TCanvas *DiagramCanvas() override;
 
     std::string Caption;              // the last caption set
     std::vector<std::string> Errors;  // every error shown, in order
     std::vector<std::string> Messages; // every plain message shown, in order
+    TCanvas *Canvas = nullptr;        // what new diagrams draw on
 
 private:
     TCoreUI *Previous;
