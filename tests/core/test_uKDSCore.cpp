@@ -10,6 +10,7 @@
 class ProjectState : public ::testing::Test {
 protected:
     TFakeCoreUI UI;
+    TProc SavedStepProc = StepProc;
     void SetUp() override
     {
         DecimalSep = '.';
@@ -18,7 +19,7 @@ protected:
     void TearDown() override
     {
         FreeProject();
-        StepProc = nullptr;
+        StepProc = SavedStepProc;
     }
 };
 
