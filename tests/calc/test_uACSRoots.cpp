@@ -1,0 +1,233 @@
+#include "uACSRoots.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+namespace {
+
+struct Found {
+    PFComplexVector Roots{};
+    uint8_t Count = 0;
+};
+
+Found RootsOf(std::vector<double> C)
+{
+    PFVector V{};
+    for (std::size_t i = 0; i < C.size(); ++i)
+        V[i] = C[i];
+    Found F;
+    PolyRoots(V, static_cast<uint8_t>(C.size() - 1), F.Roots, F.Count);
+    return F;
+}
+
+void ExpectRoot(const complex &Z, double Re, double Im, double Tol)
+{
+    EXPECT_NEAR(Z.Re, Re, Tol);
+    EXPECT_NEAR(Z.Im, Im, Tol);
+}
+
+TransferFunction Tf(std::vector<double> Num, std::vector<double> Den, double Gain, double Delay = 0)
+{
+    TransferFunction F;
+    for (std::size_t i = 0; i < Num.size(); ++i)
+        F.Num[i] = Num[i];
+    for (std::size_t i = 0; i < Den.size(); ++i)
+        F.Den[i] = Den[i];
+    F.NumOrder = static_cast<uint8_t>(Num.size() - 1);
+    F.DenOrder = static_cast<uint8_t>(Den.size() - 1);
+    F.Gain = Gain;
+    F.Delay = Delay;
+    return F;
+}
+
+struct Poles {
+    PFComplexVector P{}, R{};
+    uint8_t Count = 0;
+    PFByteVector IsComplex{}, Repeated{}, Mark{};
+};
+
+Poles PolesOf(const TransferFunction &TF)
+{
+    Poles S;
+    Residues(S.P, S.R, S.Count, S.IsComplex, S.Repeated, S.Mark, TF);
+    return S;
+}
+
+} // namespace
+
+TEST(PolyRoots, LowDegreesAndZeroRoots)
+{
+    Found F = RootsOf({1, 0, 1}); // s^2 + 1
+    ASSERT_EQ(F.Count, 2);
+    ExpectRoot(F.Roots[1], 0, 1, 0);
+    ExpectRoot(F.Roots[2], 0, -1, 0);
+
+    F = RootsOf({0, -1, 0, 1}); // s^3 - s
+    ASSERT_EQ(F.Count, 3);
+    ExpectRoot(F.Roots[1], 0, 0, 0);
+    ExpectRoot(F.Roots[2], 1, 0, 0);
+    ExpectRoot(F.Roots[3], -1, 0, 0);
+
+    F = RootsOf({1e-9, 0, 0, 0, 1}); // practically s^4
+    ASSERT_EQ(F.Count, 4);
+    for (int j = 1; j <= 4; ++j)
+        ExpectRoot(F.Roots[j], 0, 0, 0);
+
+    F = RootsOf({6, -5, 1}); // (s - 2)(s - 3)
+    ASSERT_EQ(F.Count, 2);
+    ExpectRoot(F.Roots[1], 3, 0, 1e-12);
+    ExpectRoot(F.Roots[2], 2, 0, 1e-12);
+
+    F = RootsOf({4, 2}); // 2s + 4
+    ASSERT_EQ(F.Count, 1);
+    ExpectRoot(F.Roots[1], -2, 0, 0);
+
+    F = RootsOf({5}); // a constant has no roots
+    EXPECT_EQ(F.Count, 0);
+}
+
+TEST(PolyRoots, CubicByTheRectangleSearch)
+{
+    // s^3 + 5s^2 + 3s + 1: the pair is found first, then the real root.
+    const Found F = RootsOf({1, 3, 5, 1});
+    ASSERT_EQ(F.Count, 3);
+    ExpectRoot(F.Roots[1], -0.3173849932929516, 0.358259359924043, 1e-7);
+    ExpectRoot(F.Roots[2], -0.3173849932929516, -0.358259359924043, 1e-7);
+    ExpectRoot(F.Roots[3], -4.365230013414097, 0, 1e-7);
+}
+
+TEST(PolyRoots, HigherDegreesGiveEveryRoot)
+{
+    // s^10 + 1: ten roots on the unit circle, each with z^10 = -1.
+    Found F = RootsOf({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    ASSERT_EQ(F.Count, 10);
+    for (int j = 1; j <= 10; ++j) {
+        const std::complex<double> Z(F.Roots[j].Re, F.Roots[j].Im);
+        EXPECT_NEAR(std::abs(Z), 1, 1e-6) << j;
+        EXPECT_NEAR(std::abs(std::pow(Z, 10) + 1.0), 0, 1e-5) << j;
+    }
+    // (s - 1)(s - 2)(s - 3)(s - 4)
+    F = RootsOf({24, -50, 35, -10, 1});
+    ASSERT_EQ(F.Count, 4);
+    double Sum = 0, Product = 1;
+    for (int j = 1; j <= 4; ++j) {
+        EXPECT_NEAR(F.Roots[j].Im, 0, 1e-8);
+        EXPECT_NEAR(F.Roots[j].Re, std::round(F.Roots[j].Re), 1e-6);
+        Sum += F.Roots[j].Re;
+        Product *= F.Roots[j].Re;
+    }
+    EXPECT_NEAR(Sum, 10, 1e-6);
+    EXPECT_NEAR(Product, 24, 1e-5);
+}
+
+TEST(PolyRoots, HopelessSearchEndsQuickly)
+{
+    // s^3 - 1: the search creeps away from every root; it must give up, not hang.
+    const auto Start = std::chrono::steady_clock::now();
+    const Found F = RootsOf({-1, 0, 0, 1});
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
+    EXPECT_LT(F.Count, 3);
+
+    // Nothing to search: no number, and no room for the search rectangle.
+    EXPECT_EQ(RootsOf({NAN, 1, 1, 1}).Count, 0);
+    EXPECT_EQ(RootsOf({1, 1e308, 1, 1}).Count, 0);
+}
+
+TEST(Residues, RealComplexAndRepeatedPoles)
+{
+    // 2.8/(s + 1): one real pole.
+    Poles S = PolesOf(Tf({1}, {1, 1}, 2.8));
+    ASSERT_EQ(S.Count, 1);
+    ExpectRoot(S.P[1], -1, 0, 0);
+    ExpectRoot(S.R[1], 2.8, 0, 1e-12);
+
+    // 1/(s(s^2 + 1)): residue 1 at 0, -0.5 at +-j.
+    S = PolesOf(Tf({1}, {0, 1, 0, 1}, 1));
+    ASSERT_EQ(S.Count, 3);
+    ExpectRoot(S.R[1], 1, 0, 1e-12);
+    ExpectRoot(S.R[2], -0.5, 0, 1e-12);
+    ExpectRoot(S.R[3], -0.5, 0, 1e-12);
+    EXPECT_EQ(S.IsComplex[2], 1);
+    EXPECT_EQ(S.IsComplex[3], 1);
+    EXPECT_EQ(S.Mark[2], 1);
+    EXPECT_EQ(S.Mark[3], 2);
+
+    // (s + 3)/(s^2 + 2s + 5): poles -1 +- 2j, residue (1 -+ j)/2.
+    S = PolesOf(Tf({3, 1}, {5, 2, 1}, 1));
+    ASSERT_EQ(S.Count, 2);
+    ExpectRoot(S.P[1], -1, 2, 1e-12);
+    ExpectRoot(S.R[1], 0.5, -0.5, 1e-12);
+    ExpectRoot(S.R[2], 0.5, 0.5, 1e-12);
+
+    // 1/(s + 1)^2: a double pole, marked and left without a residue of its own.
+    S = PolesOf(Tf({1}, {1, 2, 1}, 1));
+    ASSERT_EQ(S.Count, 2);
+    EXPECT_EQ(S.Repeated[1], 1);
+    EXPECT_EQ(S.Repeated[2], 1);
+    EXPECT_EQ(S.Mark[1], 1);
+    EXPECT_EQ(S.Mark[2], 2);
+    EXPECT_FALSE(CValid(S.R[1]));
+
+    // Numerator entries above its order do not count.
+    TransferFunction F = Tf({1}, {1, 1}, 1);
+    F.Num[1] = 99;
+    S = PolesOf(F);
+    ExpectRoot(S.R[1], 1, 0, 1e-12);
+}
+
+TEST(ResponseTable, SumsTheTermsAfterTheDelay)
+{
+    Poles S = PolesOf(Tf({1}, {0, 1, 1}, 1)); // 1/(s(s + 1)): 1 - e^-t
+    TablPK T;
+    ResponseTable(S.P, S.R, S.Count, S.IsComplex, S.Repeated, S.Mark, 0.5, 0, 0.25, 6, T);
+    EXPECT_EQ(T.Count, 6);
+    for (int k = 1; k <= 6; ++k) {
+        const double t = (k - 1) * 0.25;
+        EXPECT_DOUBLE_EQ(T.T[k], t);
+        EXPECT_NEAR(T.Y[k], t < 0.5 ? 0 : 1 - std::exp(-(t - 0.5)), 1e-12) << k;
+    }
+    EXPECT_EQ(T.T[0], 0);
+    EXPECT_EQ(T.Y[0], 0);
+
+    // A double pole adds nothing; more points than the table holds stop at 200.
+    S = PolesOf(Tf({1}, {1, 2, 1}, 1));
+    ResponseTable(S.P, S.R, S.Count, S.IsComplex, S.Repeated, S.Mark, 0, 0, 1, 1000, T);
+    EXPECT_EQ(T.Count, 200);
+    EXPECT_EQ(T.Y[5], 0);
+    ResponseTable(S.P, S.R, S.Count, S.IsComplex, S.Repeated, S.Mark, 0, 0, 1, -3, T);
+    EXPECT_EQ(T.Count, 0);
+}
+
+TEST(ResponseText, Formulas)
+{
+    struct Case {
+        TransferFunction TF;
+        double Tau;
+        const char *Text;
+    };
+    const Case Cases[] = {
+        {Tf({1}, {1, 1}, 2.8), 0, "y(t) =   2.8000*exp( -1.0000*t)"},
+        {Tf({1}, {0, 1, 1}, 1), 2, "y(t) =   1.0000  -1.0000*exp( -1.0000*(t-   2))"},
+        {Tf({1}, {0, 1, 1}, 1), 0.5, "y(t) =   1.0000  -1.0000*exp( -1.0000*(t-0.5000))"},
+        {Tf({1}, {0, 1, 0, 1}, 1), 0,
+         "y(t) =   1.0000 + 2*( -0.5000*cos(  1.0000*t) -   0.0000*sin(  1.0000*t))"},
+        {Tf({3, 1}, {5, 2, 1}, 1), 12,
+         "y(t) = 2*exp( -1.0000*(t-  12))*(  0.5000*cos(  2.0000*(t-  12)) +   0.5000*sin(  2.0000*(t-  12)))"},
+        {Tf({1}, {2, 3, 1}, 1), 0, "y(t) =   1.0000*exp( -1.0000*t)  -1.0000*exp( -2.0000*t)"},
+        {Tf({-1}, {2, 3, 1}, 1), 0, "y(t) =  -1.0000*exp( -1.0000*t) +   1.0000*exp( -2.0000*t)"},
+        {Tf({1}, {1, 2, 1}, 1), 0, "y(t) ="},
+    };
+    for (const Case &C : Cases) {
+        const Poles S = PolesOf(C.TF);
+        std::string Text;
+        ResponseText(Text, S.P, S.R, S.Count, S.IsComplex, S.Repeated, C.Tau, S.Mark);
+        EXPECT_EQ(Text, C.Text);
+    }
+    std::string Text = "old";
+    ResponseText(Text, {}, {}, 0, {}, {}, 0, {});
+    EXPECT_EQ(Text, "y(t) =");
+}
