@@ -231,3 +231,33 @@ TEST(ResponseText, Formulas)
     ResponseText(Text, {}, {}, 0, {}, {}, 0, {});
     EXPECT_EQ(Text, "y(t) =");
 }
+
+TEST(PolyRoots, AnyPolynomialEndsWithinItsDegree)
+{
+    // Random degrees and coefficients, some tiny, some huge: every search ends,
+    // no more roots than the degree, and a reported root is one.
+    uint64_t Seed = 12345;
+    auto Next = [&Seed] {
+        Seed = Seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(Seed >> 11) * 0x1.0p-53;
+    };
+    const auto Start = std::chrono::steady_clock::now();
+    for (int Case = 0; Case < 300; ++Case) {
+        const int Degree = 3 + static_cast<int>(Next() * 8);
+        const double Scale = std::pow(10.0, Next() * 12 - 6);
+        std::vector<double> C;
+        for (int i = 0; i <= Degree; ++i)
+            C.push_back((Next() * 2 - 1) * Scale);
+        const Found F = RootsOf(C);
+        ASSERT_LE(F.Count, Degree) << Case;
+        if (F.Count == Degree && Scale <= 1e3 && Scale >= 1e-3) {
+            std::complex<double> Sum = 0;
+            for (int j = 1; j <= F.Count; ++j)
+                Sum += std::complex<double>(F.Roots[j].Re, F.Roots[j].Im);
+            // Sum of the roots is -C[n-1]/C[n].
+            EXPECT_NEAR(Sum.real(), -C[Degree - 1] / C[Degree], 1e-3 * (1 + std::abs(Sum))) << Case;
+            EXPECT_NEAR(Sum.imag(), 0, 1e-6) << Case;
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+}

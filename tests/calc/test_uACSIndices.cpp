@@ -1,0 +1,234 @@
+#include "uACSIndices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+TablPK Sampled(const std::function<double(double)> &Y, double h, int Count)
+{
+    TablPK T;
+    T.Count = Count;
+    for (int i = 0; i < TableSize; ++i) {
+        T.T[i] = i * h;
+        T.Y[i] = Y(i * h);
+    }
+    return T;
+}
+
+TablPK Table(const std::vector<double> &Y)
+{
+    TablPK T;
+    T.Count = static_cast<int32_t>(Y.size()) - 1;
+    for (std::size_t i = 0; i < Y.size(); ++i) {
+        T.T[i] = static_cast<double>(i);
+        T.Y[i] = Y[i];
+    }
+    return T;
+}
+
+TransferFunction Den(std::vector<double> D)
+{
+    TransferFunction F;
+    for (std::size_t i = 0; i < D.size(); ++i)
+        F.Den[i] = D[i];
+    F.DenOrder = static_cast<uint8_t>(D.size() - 1);
+    F.Num[0] = 1;
+    F.Gain = 1;
+    return F;
+}
+
+} // namespace
+
+TEST(IdentifyByAreas, RecoversTheDenominatorFromTheAreas)
+{
+    // 2/((s + 1)(2s + 1)) = 2/(2s^2 + 3s + 1) to a unit step, 200 intervals of 0.1.
+    const TablPK T = Sampled([](double t) { return 2 * (1 - 2 * std::exp(-t / 2) + std::exp(-t)); }, 0.1, 200);
+    PFArray Models;
+    uint8_t Count = 0;
+    PFVector Areas, Coeffs;
+    IdentifyByAreas(1, Models, Count, Areas, Coeffs, T);
+    ASSERT_EQ(Count, 9);
+    EXPECT_EQ(Coeffs[0], 1);
+    EXPECT_NEAR(Areas[0], 3, 0.03);
+    EXPECT_NEAR(Coeffs[1], 3, 0.03);
+    EXPECT_NEAR(Coeffs[2], 2, 0.03);
+    const uint8_t Orders[9][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}, {1, 3}, {1, 4}, {2, 3}};
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_EQ(Models[k].NumOrder, Orders[k][0]) << k;
+        EXPECT_EQ(Models[k].DenOrder, Orders[k][1]) << k;
+        EXPECT_EQ(Models[k].Den[0], 1);
+        EXPECT_EQ(Models[k].Num[0], 1);
+        EXPECT_EQ(Models[k].Gain, T.Y[199]);
+        EXPECT_EQ(Models[k].Delay, 0);
+    }
+    EXPECT_NEAR(Models[1].Den[1], 3, 0.03);
+    EXPECT_NEAR(Models[1].Den[2], 2, 0.03);
+    EXPECT_EQ(Models[1].Den[3], 0);
+    // With one numerator term: b1 = -Coeffs[3]/Coeffs[2], d1 = Coeffs[1] + b1.
+    EXPECT_NEAR(Models[5].Num[1], -Coeffs[3] / Coeffs[2], 1e-12);
+    EXPECT_NEAR(Models[5].Den[1], Coeffs[1] + Models[5].Num[1], 1e-12);
+}
+
+TEST(IdentifyByAreas, FirstOrderAndAFlatResponse)
+{
+    const TablPK T = Sampled([](double t) { return 0.5 * (1 - std::exp(-t)); }, 0.05, 200);
+    PFArray Models;
+    uint8_t Count = 0;
+    PFVector Areas{}, Coeffs{};
+    IdentifyByAreas(0.25, Models, Count, Areas, Coeffs, T);
+    EXPECT_NEAR(Models[0].Den[1], 1, 1e-3);
+    EXPECT_NEAR(Models[0].Gain, 2, 1e-3);
+
+    // A response that ends at 0 leaves everything as it was.
+    Count = 42;
+    Areas.fill(7);
+    IdentifyByAreas(1, Models, Count, Areas, Coeffs, Sampled([](double) { return 0; }, 0.1, 100));
+    EXPECT_EQ(Count, 42);
+    EXPECT_EQ(Areas[0], 7);
+    TablPK Empty;
+    IdentifyByAreas(1, Models, Count, Areas, Coeffs, Empty);
+    EXPECT_EQ(Count, 42);
+}
+
+TEST(StepIndices, Overshoot)
+{
+    const std::vector<double> Y = {0, 0.5, 1.2, 1.1, 0.95, 1.02, 1, 1, 1, 1, 1};
+    TypePPK Idx;
+    uint8_t Status = 9;
+    StepIndices(1.1, Idx, Status, Table(Y));
+    ASSERT_EQ(Status, 0);
+    EXPECT_EQ(Idx.FinalValue, 1);
+    EXPECT_NEAR(Idx.StaticError, 0.1, 1e-15);
+    EXPECT_NEAR(Idx.Overshoot, 0.2, 1e-15);
+    EXPECT_NEAR(Idx.SecondPeak, 0.02, 1e-15);
+    EXPECT_NEAR(Idx.Decay, 0.9, 1e-12);
+    EXPECT_NEAR(Idx.RelOvershoot, 0.2, 1e-15);
+    EXPECT_EQ(Idx.SettleTime, 4);
+
+    // The same response downwards settles at the same time.
+    std::vector<double> Down;
+    for (double V : Y)
+        Down.push_back(-V);
+    StepIndices(-1, Idx, Status, Table(Down));
+    ASSERT_EQ(Status, 0);
+    EXPECT_EQ(Idx.FinalValue, -1);
+    EXPECT_EQ(Idx.SettleTime, 4);
+}
+
+TEST(StepIndices, MonotonicFlatAndFailedResponses)
+{
+    std::vector<double> Y;
+    for (int i = 0; i <= 10; ++i)
+        Y.push_back(1 - std::exp(-i));
+    TypePPK Idx;
+    uint8_t Status = 9;
+    StepIndices(1, Idx, Status, Table(Y));
+    ASSERT_EQ(Status, 0);
+    EXPECT_EQ(Idx.Overshoot, 0);
+    EXPECT_EQ(Idx.Decay, 1);
+    EXPECT_EQ(Idx.SettleTime, 2);
+
+    StepIndices(1, Idx, Status, Table({1, 1, 1, 1}));
+    ASSERT_EQ(Status, 0);
+    EXPECT_EQ(Idx.SettleTime, 0); // inside the band from the start
+
+    // The last slope is at least 1 % of the last value per time unit.
+    StepIndices(1, Idx, Status, Table({0, 0.5, 1, 1, 1.02}));
+    EXPECT_EQ(Status, 1);
+    TablPK Flat = Table({0, 1, 1, 1});
+    Flat.T[2] = Flat.T[1];
+    StepIndices(1, Idx, Status, Flat);
+    EXPECT_EQ(Status, 2);
+    TablPK None;
+    StepIndices(1, Idx, Status, None);
+    EXPECT_EQ(Status, 2);
+}
+
+TEST(RootIndices, StabilityAndOscillation)
+{
+    struct Case {
+        TransferFunction TF;
+        uint8_t Status;
+        double Stability, Oscillation;
+        bool Stable;
+    };
+    const Case Cases[] = {
+        {Den({2, 2, 1}), 0, 1, 1, true},
+        {Den({2, -2, 1}), 0, -1, 1, false},
+        {Den({1, 3, 5, 1}), 0, 0.3173849932929516, 0.885908447333358, true},
+        {Den({2, 3, 1}), 0, 1, 1000000, true},
+        {Den({3}), 1, 1000000, 1000000, true}, // no poles at all
+        {Den({-1, 0, 0, 1}), 1, 1000000, 1000000, false}, // the search finds no root of s^3 - 1
+    };
+    for (const Case &C : Cases) {
+        TypeKPK Idx;
+        uint8_t Status = 9;
+        RootIndices(Idx, Status, C.TF);
+        EXPECT_EQ(Status, C.Status) << C.TF.Den[0];
+        EXPECT_NEAR(Idx.Stability, C.Stability, 1e-7) << C.TF.Den[0];
+        EXPECT_NEAR(Idx.Oscillation, C.Oscillation, 1e-6) << C.TF.Den[0];
+        EXPECT_EQ(Idx.Stable, C.Stable) << C.TF.Den[0];
+    }
+}
+
+TEST(FreqIndices, PeaksCrossingAndUnityGain)
+{
+    TablAFH T1, T2, T3;
+    T1.Count = 4;
+    const double Re1[] = {0, 1, -0.5, -0.4, -0.1}, Im1[] = {0, -2, -1, 0.2, 0.05};
+    const double Amp1[] = {0, 2.5, 1.5, 0.8, 0.3}, Ph1[] = {0, -60, -110, -190, -200};
+    for (int k = 0; k <= 4; ++k) {
+        T1.W[k] = k;
+        T1.Re[k] = Re1[k];
+        T1.Im[k] = Im1[k];
+        T1.Amp[k] = Amp1[k];
+        T1.Phase[k] = Ph1[k];
+    }
+    T2.Count = T3.Count = 3;
+    const double Amp2[] = {0, 1, 3, 2}, Amp3[] = {0, 1, 2, 5};
+    for (int k = 0; k <= 3; ++k) {
+        T2.W[k] = T3.W[k] = k;
+        T2.Amp[k] = Amp2[k];
+        T3.Amp[k] = Amp3[k];
+    }
+    TypeFPK Idx;
+    uint8_t Status = 9;
+    FreqIndices(Idx, Status, T1, T2, T3);
+    EXPECT_EQ(Status, 2); // T3 is still rising at its last point
+    EXPECT_EQ(Idx.MaxAmp2, 3);
+    EXPECT_EQ(Idx.PeakFreq2, 2);
+    EXPECT_EQ(Idx.MaxAmp3, 5);
+    EXPECT_EQ(Idx.PeakFreq3, 3);
+    EXPECT_EQ(Idx.CrossDistance, 0.4);
+    EXPECT_EQ(Idx.PhaseAtUnity, -370);
+
+    // T2 rising at its end, T3 not; no crossing and no unity gain.
+    T2.Amp[3] = 4;
+    T3.Amp[3] = 1;
+    for (int k = 0; k <= 4; ++k)
+        T1.Im[k] = -1, T1.Amp[k] = 2;
+    T1.Phase[0] = 10;
+    FreqIndices(Idx, Status, T1, T2, T3);
+    EXPECT_EQ(Status, 1);
+    EXPECT_EQ(Idx.CrossDistance, 2);
+    EXPECT_EQ(Idx.PhaseAtUnity, -170);
+
+    T1.W[2] = T1.W[1];
+    FreqIndices(Idx, Status, T1, T2, T3);
+    EXPECT_EQ(Status, 3);
+}
+
+TEST(TableDistance, SumOfSquaresOverTheCommonEntries)
+{
+    const TablPK A = Table({1, 2, 3}), B = Table({1, 0, 5, 9, 9, 9});
+    EXPECT_EQ(TableDistance(A, A), 0);
+    EXPECT_EQ(TableDistance(A, B), 8);
+    TablPK Huge = B;
+    Huge.Count = 100000;
+    EXPECT_EQ(TableDistance(Huge, Huge), 0);
+    EXPECT_EQ(ByteIdentity(200), 200);
+}
