@@ -14,6 +14,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <vector>
+
+#include "fBlocs.h"
 #include "uDialogs.h"
 #include "uImageWidget.h"
 #include "uKDSCore.h"
@@ -173,9 +176,68 @@ void TFormMain::CreateMenus()
     MenuProject->addAction("Связи / Интеграция");
 
     MenuBlocks = menuBar()->addMenu("Блоки");
+    CreateBlockMenu();
     MenuAbout = menuBar()->addMenu("О программе");
     MenuAbout->addSeparator();
     MenuAbout->addAction("Информация");
+}
+
+namespace {
+
+struct BlockMenuItem {
+    const char *Name; // the handler's component, e.g. "MenuItem15"
+    const char *Text;
+    int Kind;         // 0: an item without a command
+    const char *BlockCaption;
+};
+
+struct BlockSubmenu {
+    const char *Text;
+    std::vector<BlockMenuItem> Items;
+};
+
+const std::vector<BlockSubmenu> &BlockMenu()
+{
+    static const std::vector<BlockSubmenu> menu = {
+        {"Основные",
+         {{"MenuItem15", "Начало программы", 11, "Начало"},
+          {"MenuItem16", "Ввод с клавиатуры", 41, "Ввод"},
+          {"MenuItem17", "Вывод на экран", 42, "Вывод"},
+          {"MenuItem18", "Действие (скрипт)", 31, "Вычисления"},
+          {"MenuItem19", "Условие", 21, "Условие"},
+          {"MenuItem20", "Сообщение", 45, "Сообщение"},
+          {"MenuItem49", "Ссылка (GoTo)", 13, "GoTo"},
+          {"MenuItem21", "Конец программы", 12, "Конец"}}},
+        {"Таймеры", {{"MenuItem35", "Задержка", 61, "10 c"}, {"", "Таймер", 0, ""}}},
+        {"Аннотация", {{"", "Текст / Комментарий", 0, ""}, {"", "Картинка", 0, ""}, {"", "Подпрограмма", 0, ""}}},
+        {"ОРС связи", {{"", "Ввод по ОРС", 0, ""}, {"", "Вывод по ОРС", 0, ""}}},
+        {"Файлы", {{"", "Запись в файл", 0, ""}, {"", "Чтение из файла", 0, ""}}},
+        {"Вычисления", {{"", "Скрипт", 0, ""}, {"", "Логика", 0, ""}}},
+        {"Ввод",
+         {{"", "Ввод с клавиатуры", 0, ""}, {"", "Кнопка", 0, ""}, {"", "Ввод по ОРС", 0, ""},
+          {"", "Ввод из файла", 0, ""}}},
+        {"Вывод", {{"", "Вывод на экран", 0, ""}, {"", "Вывод по ОРС", 0, ""}, {"", "Вывод в файл", 0, ""}}},
+    };
+    return menu;
+}
+
+} // namespace
+
+void TFormMain::CreateBlockMenu()
+{
+    for (const BlockSubmenu &sub : BlockMenu()) {
+        QMenu *menu = MenuBlocks->addMenu(QString::fromUtf8(sub.Text));
+        for (const BlockMenuItem &item : sub.Items) {
+            QAction *action = menu->addAction(QString::fromUtf8(item.Text));
+            if (item.Kind == 0)
+                continue;
+            action->setObjectName(item.Name);
+            const int kind = item.Kind;
+            const char *caption = item.BlockCaption;
+            connect(action, &QAction::triggered, this,
+                    [kind, caption] { Guarded([&] { AddBlockToCurrentDiagram(kind, caption); }); });
+        }
+    }
 }
 
 void TFormMain::CreateToolBar()

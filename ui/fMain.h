@@ -69,6 +69,7 @@ private:
     void CreateClientArea();
     void CreateStatusBar();
     void CreateMenus();
+    void CreateBlockMenu();
     void CreateToolBar();
     QPushButton *AddBarButton(const char *Name, const char *Hint, int Icon);
     void ConnectCommands();

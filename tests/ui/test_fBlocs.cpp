@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+
+#include "FakeDialogs.h"
+#include "fBlocs.h"
+#include "fMain.h"
+#include "uBDiag.h"
+#include "uKDSCore.h"
+
+namespace {
+
+struct Added {
+    int kind;
+    std::string caption;
+};
+
+Added LastBlock()
+{
+    const TBDiagObject &o = *CurDiagram->Objects.back();
+    return {o.Kind, o.Text};
+}
+
+} // namespace
+
+TEST(FormBlocs, EveryButtonAddsItsKindAtTheCorner)
+{
+    TFakeDialogs dialogs;
+    TFormMain main;
+    TFormBlocs palette;
+    const std::pair<const char *, Added> table[] = {
+        {"BitBtn1", {11, "Начало"}},      {"BitBtn4", {41, "Ввод"}},         {"BitBtn3", {21, "Условие"}},
+        {"BitBtn2", {31, "Вычисления"}},  {"BitBtn5", {42, "Вывод"}},        {"BitBtn6", {45, "Сообщение"}},
+        {"BitBtn20", {22, "Case"}},       {"BitBtn21", {32, "SubProgram"}},  {"BitBtn7", {52, "Комментарий"}},
+        {"BitBtn8", {51, "Картинка"}},    {"BitBtn18", {53, "Label"}},       {"BitBtn16", {55, "XXXX.X"}},
+        {"BitBtn17", {54, "Light"}},      {"BitBtn15", {45, "Сообщение"}},   {"BitBtn10", {43, "OPC Ввод"}},
+        {"BitBtn11", {44, "OPC Вывод"}},  {"BitBtn9", {61, "10 c"}},         {"BitBtn19", {62, "T"}},
+        {"BitBtn12", {71, "SV"}},         {"BitBtn13", {72, "Клапан"}},      {"BitBtn14", {73, "Клапан б/о"}},
+    };
+    int count = CurDiagram->ObjectCount;
+    for (const auto &[name, added] : table) {
+        QPushButton *button = palette.Button(name);
+        ASSERT_NE(button, nullptr) << name;
+        CurDiagram->EditState = 30; // a run in progress ends when a block is added
+        button->click();
+        EXPECT_EQ(CurDiagram->ObjectCount, ++count) << name;
+        EXPECT_EQ(LastBlock().kind, added.kind) << name;
+        EXPECT_EQ(LastBlock().caption, added.caption) << name;
+        EXPECT_EQ(CurDiagram->Objects.back()->X, 1);
+        EXPECT_EQ(CurDiagram->Objects.back()->Y, 1);
+        EXPECT_EQ(CurDiagram->EditState, 0);
+    }
+}
+
+TEST(FormMain, BlockMenuAddsBlocksAndItemsWithoutCommandDoNothing)
+{
+    TFakeDialogs dialogs;
+    TFormMain main;
+    const std::pair<const char *, Added> table[] = {
+        {"MenuItem15", {11, "Начало"}}, {"MenuItem16", {41, "Ввод"}},      {"MenuItem17", {42, "Вывод"}},
+        {"MenuItem18", {31, "Вычисления"}}, {"MenuItem19", {21, "Условие"}}, {"MenuItem20", {45, "Сообщение"}},
+        {"MenuItem49", {13, "GoTo"}},   {"MenuItem21", {12, "Конец"}},     {"MenuItem35", {61, "10 c"}},
+    };
+    for (const auto &[name, added] : table) {
+        QAction *item = main.findChild<QAction *>(name);
+        ASSERT_NE(item, nullptr) << name;
+        item->trigger();
+        EXPECT_EQ(LastBlock().kind, added.kind) << name;
+        EXPECT_EQ(LastBlock().caption, added.caption) << name;
+    }
+    const int count = CurDiagram->ObjectCount;
+    for (QAction *item : main.MenuBlocks->findChildren<QAction *>())
+        if (item->objectName().isEmpty() && !item->menu())
+            item->trigger();
+    EXPECT_EQ(CurDiagram->ObjectCount, count);
+}
