@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include "RecordingCanvas.h"
+#include "uBDiag.h"
+
+namespace {
+
+// One editor event and the EditState expected after it: 'd' press, 'm' move,
+// 'u' release, 'k' key (X is the key code), 'c' CancelEdit.
+struct Step {
+    char Op;
+    int32_t X, Y;
+    int32_t EditState;
+};
+
+struct Editor {
+    TRecordingCanvas Canvas;
+    TBDiag Diag{&Canvas};
+
+    TBDiagObject &Add(int32_t X, int32_t Y, int32_t Kind = bkCalculation)
+    {
+        Diag.AddObject(X, Y, Kind, "b");
+        return *Diag.Objects.back();
+    }
+    TBDiagObject &Block(int i) { return *Diag.Objects[size_t(i)]; }
+
+    void Run(const std::vector<Step> &Steps)
+    {
+        int n = 0;
+        for (const Step &s : Steps) {
+            switch (s.Op) {
+            case 'd': Diag.MouseDown(s.X, s.Y); break;
+            case 'm': Diag.MouseMove(s.X, s.Y); break;
+            case 'u': Diag.MouseUp(s.X, s.Y); break;
+            case 'k': Diag.KeyDown(static_cast<uint16_t>(s.X)); break;
+            case 'c': Diag.CancelEdit(); break;
+            }
+            ASSERT_EQ(Diag.EditState, s.EditState) << "step " << n << " '" << s.Op << "' " << s.X << "," << s.Y;
+            ++n;
+        }
+    }
+};
+
+} // namespace
+
+TEST(Editor, NothingHappensWithoutBlocks)
+{
+    Editor e;
+    e.Run({{'m', 50, 60, 0}, {'d', 50, 60, 0}, {'m', 90, 90, 0}, {'u', 90, 90, 0}});
+    EXPECT_EQ(e.Diag.LastX, 0);
+    EXPECT_EQ(e.Diag.BandX1, -1);
+    EXPECT_TRUE(e.Canvas.Calls.empty());
+}
+
+TEST(Editor, HoverShowsBlockHandleAndConnectorCursors)
+{
+    Editor e;
+    e.Add(100, 100, bkComment); // 100 x 30, no connectors
+    e.Add(300, 100);            // 100 x 50 with connectors
+    struct Case {
+        int32_t X, Y, State, Cursor;
+    };
+    const std::vector<Case> path = {
+        {150, 115, 1, crDrag},     // enters block 0's body
+        {101, 101, 1, crSizeNWSE}, // NW handle
+        {150, 101, 1, crSizeNS},   // N handle
+        {199, 101, 1, crSizeNESW}, // NE handle
+        {199, 115, 1, crSizeWE},   // E handle
+        {250, 115, 0, crArrow},    // leaves it
+        {350, 101, 1, crHandPoint}, // block 1's top connector
+    };
+    for (const Case &c : path) {
+        e.Diag.MouseMove(c.X, c.Y);
+        EXPECT_EQ(e.Diag.EditState, c.State) << c.X << "," << c.Y;
+        EXPECT_EQ(e.Canvas.Cursor, c.Cursor) << c.X << "," << c.Y;
+        EXPECT_EQ(e.Diag.LastX, c.X);
+    }
+    EXPECT_EQ(e.Block(0).State, 0);
+    EXPECT_EQ(e.Block(1).State, 2);
+    EXPECT_EQ(e.Block(1).Connectors[0].State, 1);
+    e.Diag.MouseMove(330, 125); // body again: the connector calms down
+    EXPECT_EQ(e.Block(1).Connectors[0].State, 0);
+    EXPECT_EQ(e.Canvas.Cursor, crDrag);
+}
+
+TEST(Editor, MoveSnapsToTheGrid)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Run({{'m', 150, 125, 1}, {'d', 150, 125, 2}, {'m', 154, 125, 2}});
+    EXPECT_EQ(e.Block(0).X, 100);
+    EXPECT_EQ(e.Block(0).State, 3);
+    e.Canvas.ClearCalls();
+    e.Run({{'m', 153, 127, 2}});
+    EXPECT_TRUE(e.Canvas.Calls.empty()); // same grid cell: no repaint
+    e.Run({{'m', 156, 125, 2}, {'u', 156, 125, 1}});
+    EXPECT_EQ(e.Block(0).X, 110);
+    EXPECT_EQ(e.Block(0).Y, 100);
+    EXPECT_EQ(e.Block(0).State, 2);
+    EXPECT_EQ(e.Block(0).Connectors[1].X, 160); // geometry follows the move
+}
+
+TEST(Editor, ReleaseOffTheBlockKeepsMoving)
+{
+    Editor e;
+    e.Add(100, 100, bkPicture); // 100 x 100, no connectors
+    // Pressed on the right edge between two handles, then snapped away from the pointer.
+    e.Run({{'m', 200, 120, 1}, {'d', 200, 120, 2}, {'m', 194, 120, 2}});
+    EXPECT_EQ(e.Block(0).X, 90);
+    e.Run({{'u', 194, 120, 2}, {'m', 206, 120, 2}});
+    EXPECT_EQ(e.Block(0).X, 110);
+    e.Run({{'u', 206, 120, 1}});
+}
+
+TEST(Editor, ResizeMirrorsTheHandlePastTheOppositeEdge)
+{
+    Editor e;
+    TBDiagObject &b = e.Add(100, 100, bkComment);
+    b.Width = 50;
+    e.Run({{'m', 149, 115, 1}, {'d', 149, 115, 3}});
+    EXPECT_EQ(b.ResizeMarker, 4);
+    EXPECT_EQ(b.State, 4);
+    e.Run({{'m', 80, 115, 3}});
+    EXPECT_EQ(b.X, 80);
+    EXPECT_EQ(b.Width, 20);
+    EXPECT_EQ(b.ResizeMarker, 8); // the drag goes on with the west handle
+    e.Run({{'m', 70, 115, 3}});
+    EXPECT_EQ(b.X, 70);
+    EXPECT_EQ(b.Width, 30);
+    e.Run({{'u', 70, 115, 0}});
+    EXPECT_EQ(b.State, 0);
+    EXPECT_EQ(e.Canvas.Cursor, crArrow);
+}
+
+TEST(Editor, ResizeFlipsBothWays)
+{
+    Editor e;
+    TBDiagObject &b = e.Add(100, 100, bkComment); // 100 x 30, SE at (200,130)
+    e.Run({{'m', 199, 129, 1}, {'d', 199, 129, 3}, {'m', 50, 60, 3}});
+    EXPECT_EQ(b.X, 50);
+    EXPECT_EQ(b.Y, 60);
+    EXPECT_EQ(b.Width, 50);
+    EXPECT_EQ(b.Height, 40);
+    EXPECT_EQ(b.ResizeMarker, 1);
+    // A zero extent stays zero and flips nothing.
+    e.Run({{'m', 100, 60, 3}});
+    EXPECT_EQ(b.Width, 0);
+    EXPECT_EQ(b.ResizeMarker, 1);
+}
+
+TEST(Editor, NewLinkConnectsOnAConnector)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Add(100, 300);
+    e.Run({{'m', 150, 150, 1}, {'d', 150, 150, 4}});
+    ASSERT_EQ(e.Diag.LinkCount, 1);
+    EXPECT_EQ(e.Diag.NewLink, 0);
+    EXPECT_EQ(e.Block(0).Connectors[1].State, 2);
+    EXPECT_EQ(e.Block(0).State, 0); // painted unselected while the link is drawn
+    e.Run({{'m', 150, 298, 4}, {'m', 150, 301, 4}});
+    EXPECT_EQ(e.Block(1).State, 2); // the block under the pointer is highlighted
+    EXPECT_EQ(e.Diag.Links[0]->Line.X2, 150);
+    EXPECT_EQ(e.Diag.Links[0]->Line.Y2, 301);
+    e.Run({{'u', 150, 300, 0}});
+    const TBDiagLink &l = *e.Diag.Links[0];
+    EXPECT_EQ(l.ObjectStart, 0);
+    EXPECT_EQ(l.ConnectorStart, 1);
+    EXPECT_EQ(l.ObjectEnd, 1);
+    EXPECT_EQ(l.ConnectorEnd, 0);
+    EXPECT_EQ(e.Diag.NewLink, -1);
+    EXPECT_EQ(l.Line.orientation2, orUp); // attached by the redraw
+}
+
+TEST(Editor, NewLinkReleasedElsewhere)
+{
+    struct Case {
+        const char *Name;
+        int32_t X, Y;
+        int32_t Links, ObjectEnd;
+    };
+    const std::vector<Case> cases = {
+        {"empty space", 500, 500, 0, -1},
+        {"block body", 130, 320, 1, -1},
+        {"own start connector", 150, 150, 1, 0},
+    };
+    for (const Case &c : cases) {
+        Editor e;
+        e.Add(100, 100);
+        e.Add(100, 300);
+        e.Run({{'m', 150, 150, 1}, {'d', 150, 150, 4}, {'m', c.X, c.Y, 4}, {'u', c.X, c.Y, 0}});
+        ASSERT_EQ(e.Diag.LinkCount, c.Links) << c.Name;
+        if (c.Links) {
+            EXPECT_EQ(e.Diag.Links[0]->ObjectEnd, c.ObjectEnd) << c.Name;
+            if (c.ObjectEnd < 0) {
+                EXPECT_EQ(e.Diag.Links[0]->Line.X2, c.X) << c.Name;
+            }
+        }
+        EXPECT_EQ(e.Canvas.Cursor, crArrow);
+    }
+}
+
+namespace {
+// Block 0 at (100,100), block 1 at (300,300), a link from 0's bottom to 1's top
+// routed with a horizontal middle segment at y 225 from x 150 to 350.
+void LinkedPair(Editor &e)
+{
+    e.Add(100, 100);
+    e.Add(300, 300);
+    for (auto &o : e.Diag.Objects)
+        o->UpdateGeometry();
+    e.Diag.AddLink(0, 1);
+    e.Diag.Links[0]->ObjectEnd = 1;
+    e.Diag.Links[0]->ConnectorEnd = 0;
+    e.Diag.Redraw();
+}
+} // namespace
+
+TEST(Editor, SegmentDragOnlyFromAHandle)
+{
+    Editor e;
+    LinkedPair(e);
+    TBDiagLink &l = *e.Diag.Links[0];
+    ASSERT_EQ(l.Line.Y4, 225);
+    e.Run({{'m', 250, 225, 11}});
+    EXPECT_EQ(l.State, 2);
+    EXPECT_EQ(e.Canvas.Cursor, crHandPoint);
+    e.Run({{'d', 250, 225, 11}, {'m', 152, 226, 11}, {'d', 152, 226, 12}});
+    EXPECT_EQ(l.State, 4);
+    EXPECT_EQ(l.DragMarker, 11);
+    e.Run({{'m', 152, 246, 12}});
+    EXPECT_EQ(l.Line.Y4, 250);
+    EXPECT_EQ(l.Line.Y5, 250);
+    EXPECT_EQ(l.Line.X3, 150);
+    EXPECT_TRUE(Changed);
+    e.Run({{'u', 152, 246, 0}});
+    EXPECT_EQ(l.State, 0);
+    EXPECT_EQ(l.Line.Y4, 250); // kept while no connector moves
+    e.Run({{'m', 250, 250, 11}, {'m', 250, 400, 0}});
+    EXPECT_EQ(l.State, 0);
+    EXPECT_EQ(e.Diag.SelLink, -1);
+}
+
+TEST(Editor, BandSelectsAndMovesAGroup)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Add(300, 300);
+    e.Add(120, 500);
+    e.Run({{'d', 50, 50, 21}, {'m', 320, 320, 21}});
+    EXPECT_EQ(e.Diag.BandX2, 320);
+    e.Run({{'u', 320, 320, 23}});
+    EXPECT_EQ(e.Block(0).State, 2);
+    EXPECT_EQ(e.Block(1).State, 2);
+    EXPECT_EQ(e.Block(2).State, 0);
+    e.Run({{'d', 700, 700, 22}, {'m', 716, 694, 22}});
+    EXPECT_EQ(e.Block(0).X, 120);
+    EXPECT_EQ(e.Block(0).Y, 90);
+    EXPECT_EQ(e.Block(1).X, 320);
+    EXPECT_EQ(e.Block(2).X, 120); // not selected, not moved
+    e.Run({{'u', 716, 694, 0}});
+    EXPECT_EQ(e.Block(0).State, 0);
+    EXPECT_EQ(e.Block(1).State, 0);
+}
+
+TEST(Editor, SmallBandKeepsTheSelection)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Block(0).State = 2;
+    e.Run({{'d', 50, 50, 21}, {'u', 55, 40, 0}});
+    EXPECT_EQ(e.Diag.BandX1, -1);
+    EXPECT_EQ(e.Diag.BandY2, -1);
+    EXPECT_EQ(e.Block(0).State, 2);
+    e.Run({{'d', 500, 500, 21}, {'u', 494, 494, 0}}); // 6 x 6 from the lower right: no corner inside
+    EXPECT_EQ(e.Block(0).State, 0);
+}
+
+TEST(Editor, KeysDeleteAndEndAPause)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Add(300, 300);
+    e.Run({{'d', 50, 50, 21}, {'u', 200, 200, 23}, {'k', 65, 0, 0}});
+    EXPECT_EQ(e.Diag.ObjectCount, 2); // any key: selection kept
+    EXPECT_EQ(e.Block(0).State, 2);
+    e.Diag.EditState = 30;
+    e.Run({{'k', 46, 0, 30}, {'c', 0, 0, 30}, {'m', 150, 125, 30}, {'d', 150, 125, 30}});
+    EXPECT_EQ(e.Diag.ObjectCount, 2); // Delete does nothing during a run
+    e.Diag.EditState = 31;
+    e.Run({{'k', 46, 0, 0}});
+    EXPECT_EQ(e.Diag.ObjectCount, 1); // during a pause it deletes and ends the pause
+    EXPECT_EQ(e.Diag.SelObject, -1);
+    EXPECT_EQ(e.Canvas.Cursor, crArrow);
+}
+
+TEST(Editor, ForcedIdleReleasesDraggedBlocksAndLinks)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Run({{'m', 150, 125, 1}, {'d', 150, 125, 2}});
+    EXPECT_EQ(e.Block(0).State, 3);
+    EXPECT_EQ(e.Diag.CancelEdit(), 0);
+    EXPECT_EQ(e.Diag.EditState, 0);
+    EXPECT_EQ(e.Block(0).State, 0);
+
+    Editor f;
+    LinkedPair(f);
+    f.Run({{'m', 152, 226, 11}, {'d', 152, 226, 12}, {'k', 65, 0, 0}});
+    EXPECT_EQ(f.Diag.Links[0]->State, 0);
+    f.Run({{'m', 152, 300, 0}}); // nothing left following the pointer
+    EXPECT_EQ(f.Diag.Links[0]->Line.Y4, 225);
+}
+
+TEST(Editor, MovingAnEndBlockReroutesItsLink)
+{
+    Editor e;
+    LinkedPair(e);
+    TBDiagLink &l = *e.Diag.Links[0];
+    l.Line.MoveSegment(4, 150, 250);
+    e.Run({{'m', 330, 340, 1}, {'d', 330, 340, 2}, {'m', 330, 360, 2}, {'u', 330, 360, 1}});
+    EXPECT_EQ(e.Block(1).Y, 320);
+    EXPECT_EQ(l.Line.Y2, 320);
+    EXPECT_EQ(l.Line.Y4, 235); // the dragged position is discarded
+}
+
+TEST(Editor, IdleReleaseRepaints)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Diag.MouseUp(500, 500);
+    ASSERT_FALSE(e.Canvas.Calls.empty());
+    EXPECT_EQ(e.Canvas.Calls[0].Op, "FillRect");
+    EXPECT_EQ(e.Canvas.Cursor, crArrow);
+}
