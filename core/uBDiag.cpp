@@ -302,10 +302,15 @@ void TBDiagLink::SetState(int32_t NewState)
 
 void TBDiagLink::Erase() { Line.Draw(ColorFon); }
 
+// A route never placed has no picture to wipe: erasing its zero points would
+// draw a background-coloured line from the start connector to the corner.
+static bool RoutePlaced(const TElectricLine &L) { return L.X4 != 0 && L.X5 != 0; }
+
 void TBDiagLink::Draw()
 {
-    Erase();
-    bool reroute = Line.X4 == 0 || Line.X5 == 0;
+    bool reroute = !RoutePlaced(Line);
+    if (!reroute)
+        Erase();
     // An end whose block or connector is missing keeps its stored point.
     auto attach = [&](int32_t Block, int32_t Index, int32_t &PX, int32_t &PY, int32_t &Orientation) {
         if (Block < 0 || !Diag)
@@ -343,7 +348,8 @@ void TBDiagLink::Draw()
 
 void TBDiagLink::DrawRubber(int32_t X, int32_t Y)
 {
-    Erase();
+    if (RoutePlaced(Line))
+        Erase();
     if (ObjectStart >= 0 && Diag)
         if (const TBDiagConnector *c = Diag->ConnectorOf(ObjectStart, ConnectorStart)) {
             Line.X1 = c->X;

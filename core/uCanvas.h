@@ -30,7 +30,7 @@ enum TCursorCode : int32_t {
 enum TBrushStyle { bsSolid, bsClear };
 
 // fsSurface fills the connected area that has the given colour.
-enum TFillStyle { fsSurface, fsBorder };
+enum TFillStyle { fsSurface };
 
 struct TPen {
     TColor Color = clBlack;

@@ -406,17 +406,23 @@ TEST(LinkDraw, ReattachesReroutesAndDrawsByState)
     TBDiagLink &l = f.Link(0, 1, 1, 0);
     canvas.ClearCalls();
     l.Draw();
-    // Wiped in the background first (all points still 0), then drawn black.
+    // Never placed: nothing to wipe; routed and drawn black.
     auto lines = canvas.Ops();
-    ASSERT_EQ(lines.size(), 15u);
-    EXPECT_EQ(canvas.Calls[0].Pen.Color, ColorFon);
-    EXPECT_EQ(canvas.Calls[6].Pen.Color, clBlack);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 6, lines.end()),
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(canvas.Calls[0].Pen.Color, clBlack);
+    EXPECT_EQ(lines,
               (std::vector<std::string>{"MoveTo(50,50)", "LineTo(50,60)", "LineTo(50,125)", "LineTo(250,125)",
                                         "LineTo(250,190)", "LineTo(250,200)", "MoveTo(244,194)", "LineTo(250,200)",
                                         "LineTo(256,194)"}));
     EXPECT_EQ(l.Marker1.X, 50);
     EXPECT_EQ(l.Marker2.X, 250);
+    // Placed: the old route is wiped in the background colour first.
+    canvas.ClearCalls();
+    l.Draw();
+    ASSERT_EQ(canvas.Calls.size(), 18u);
+    EXPECT_EQ(canvas.Calls[0].Str(), "MoveTo(50,50)");
+    EXPECT_EQ(canvas.Calls[8].Pen.Color, ColorFon);
+    EXPECT_EQ(canvas.Calls[9].Pen.Color, clBlack);
 
     // A dragged segment stays until a connector moves.
     l.Line.MoveSegment(4, 50, 150);

@@ -351,5 +351,5 @@ TEST(Draw, RepaintsItsOwnLinksAfterTheBlock)
     d.Objects[1]->Draw();
     ASSERT_GT(canvas.Calls.size(), withoutLinks);
     EXPECT_EQ(canvas.Calls.back().Str(), "LineTo(56,94)"); // the arrowhead into block 1's top
-    EXPECT_EQ(canvas.Calls.size(), withoutLinks + 6 + 9);
+    EXPECT_EQ(canvas.Calls.size(), withoutLinks + 9); // a route never placed is not wiped
 }

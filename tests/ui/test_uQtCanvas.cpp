@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QWidget>
+
+#include "uBDiag.h"
+#include "uQtCanvas.h"
+
+namespace {
+
+QRgb Rgb(TColor Colour) { return ColorToQColor(Colour).rgb(); }
+
+struct Surface {
+    TQtCanvas Canvas{400, 300};
+    TBDiag Diag{&Canvas};
+
+    TBDiagObject &Add(int32_t X, int32_t Y, int32_t Kind)
+    {
+        Diag.AddObject(X, Y, Kind, "");
+        return *Diag.Objects.back();
+    }
+    QRgb At(int X, int Y) { return Canvas.Image().pixel(X, Y); }
+    // Pixels of one colour outside a rectangle (edges included in it).
+    int CountOutside(QRgb Colour, const QRect &Inside)
+    {
+        const QImage &img = Canvas.Image();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += !Inside.contains(x, y) && img.pixel(x, y) == Colour;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(QtCanvas, ColoursAndCursorsConvert)
+{
+    EXPECT_EQ(ColorToQColor(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(ColorToQColor(0xAAFFFF), QColor(255, 255, 170));
+    EXPECT_EQ(CursorToShape(crSizeWE), Qt::SizeHorCursor);
+    EXPECT_EQ(CursorToShape(crSizeNWSE), Qt::SizeFDiagCursor);
+    EXPECT_EQ(CursorToShape(crHandPoint), Qt::PointingHandCursor);
+    EXPECT_EQ(CursorToShape(12345), Qt::ArrowCursor);
+    QWidget w;
+    TQtCanvas c(10, 10);
+    c.SetCursorWidget(&w);
+    c.SetCursor(crSizeNS);
+    EXPECT_EQ(w.cursor().shape(), Qt::SizeVerCursor);
+    EXPECT_EQ(c.Cursor(), crSizeNS);
+}
+
+TEST(QtCanvas, RedrawPaintsTheBackground)
+{
+    const TColor saved = ColorFon;
+    ColorFon = 0x00FFFF;
+    Surface s;
+    s.Add(50, 50, bkCalculation);
+    s.Diag.Redraw();
+    ColorFon = saved;
+    EXPECT_EQ(s.At(5, 5), qRgb(255, 255, 0));
+    EXPECT_EQ(s.At(399, 299), qRgb(255, 255, 0));
+    EXPECT_EQ(s.At(50, 50), qRgb(0, 0, 0));     // the outline starts at X, Y
+    EXPECT_EQ(s.At(149, 99), qRgb(0, 0, 0));    // and ends at X + W - 1, Y + H - 1
+    EXPECT_EQ(s.At(150, 100), qRgb(255, 255, 0)); // far edge excluded
+}
+
+TEST(QtCanvas, FloodFillsStayInsideTheirShapes)
+{
+    struct Case {
+        int32_t Kind;
+        QPoint Inside, Outside;
+    };
+    const std::vector<Case> cases = {
+        {bkStart, {100, 65}, {51, 51}},      // stadium: outside the left cap's corner
+        {bkCondition, {100, 90}, {55, 55}},  // diamond: the box's corner stays clear
+        {bkInput, {100, 80}, {51, 60}},      // parallelogram: left of the slanted left edge
+        {bkOutput, {100, 80}, {148, 100}},   // and right of the slanted right edge
+    };
+    for (const Case &c : cases) {
+        Surface s;
+        TBDiagObject &b = s.Add(50, 50, c.Kind);
+        s.Diag.Redraw();
+        const QRgb fill = Rgb(ColorDefault);
+        EXPECT_EQ(s.At(c.Inside.x(), c.Inside.y()), fill) << c.Kind;
+        EXPECT_EQ(s.At(c.Outside.x(), c.Outside.y()), Rgb(ColorFon)) << c.Kind;
+        EXPECT_EQ(s.CountOutside(fill, QRect(b.X, b.Y, b.Width, b.Height)), 0) << c.Kind;
+    }
+}
+
+TEST(QtCanvas, SelectedAndExecutingFills)
+{
+    Surface s;
+    TBDiagObject &b = s.Add(50, 50, bkCalculation);
+    b.SetState(2, 0, 0, 0);
+    EXPECT_EQ(s.At(80, 60), qRgb(0xCC, 0xCC, 0x88)); // $88CCCC
+    b.SetState(6, 0, 0, 0);
+    EXPECT_EQ(s.At(80, 60), Rgb(ColorMarked));
+    b.SetState(0, 0, 0, 0);
+    EXPECT_EQ(s.At(80, 60), Rgb(ColorDefault));
+}
+
+TEST(QtCanvas, FloodFillGuards)
+{
+    TQtCanvas c(50, 50);
+    c.Brush.Color = 0x0000FF;
+    const TRect all{0, 0, 49, 49};
+    c.FloodFill(-1, 5, ColorFon, fsSurface, all); // seed outside the image
+    c.FloodFill(60, 5, ColorFon, fsSurface, all);
+    c.FloodFill(5, 5, 0x00FF00, fsSurface, all); // seed not of the target colour
+    EXPECT_EQ(c.Image().pixel(5, 5), Rgb(ColorFon));
+    c.Brush.Color = ColorFon;
+    c.FloodFill(5, 5, ColorFon, fsSurface, all); // nothing to change
+    EXPECT_EQ(c.Image().pixel(5, 5), Rgb(ColorFon));
+    c.Brush.Color = 0x0000FF;
+    c.FloodFill(5, 5, ColorFon, fsSurface, {0, 0, 9, 9}); // an open area: only up to the limit
+    EXPECT_EQ(c.Image().pixel(9, 9), qRgb(255, 0, 0));
+    EXPECT_EQ(c.Image().pixel(10, 9), Rgb(ColorFon));
+    EXPECT_EQ(c.Image().pixel(0, 0), qRgb(255, 0, 0));
+}
+
+TEST(QtCanvas, TextCellOpaqueUnlessBrushClear)
+{
+    TQtCanvas c(200, 60);
+    c.Brush.Color = 0x00FF00;
+    c.TextOut(10, 10, "Ab");
+    const int w = c.TextWidth("Ab"), h = c.TextHeight("Ab");
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+    const QImage &img = c.Image();
+    int cell = 0, ink = 0;
+    for (int y = 10; y < 10 + h; ++y)
+        for (int x = 10; x < 10 + w; ++x) {
+            cell += img.pixel(x, y) == qRgb(0, 255, 0);
+            ink += img.pixel(x, y) != qRgb(0, 255, 0);
+        }
+    EXPECT_GT(cell, ink);
+    EXPECT_GT(ink, 0);
+    EXPECT_EQ(img.pixel(10 + w, 10), Rgb(ColorFon));
+
+    TQtCanvas clear(200, 60);
+    clear.Brush.Style = bsClear;
+    clear.TextOut(10, 10, "Ab");
+    int background = 0;
+    const QImage &img2 = clear.Image();
+    for (int y = 10; y < 10 + h; ++y)
+        for (int x = 10; x < 10 + w; ++x)
+            background += img2.pixel(x, y) == Rgb(ColorFon);
+    EXPECT_GT(background, w * h / 2);
+}
+
+TEST(QtCanvas, DefaultFontIsTheApplicationFont)
+{
+    TQtCanvas c(40, 40);
+    const QImage &img = c.Image();
+    EXPECT_EQ(c.TextHeight("x"), QFontMetrics(QApplication::font(), &img).height());
+    c.Font.Size = 30;
+    EXPECT_GT(c.TextHeight("x"), QFontMetrics(QApplication::font(), &img).height());
+    c.Font.Size = 0;
+    c.Font.Color = clDefault;
+    c.Brush.Style = bsClear;
+    c.TextOut(0, 0, "W");
+    bool textColour = false;
+    const QRgb expected = QApplication::palette().color(QPalette::WindowText).rgb();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            textColour |= c.Image().pixel(x, y) == expected;
+    EXPECT_TRUE(textColour);
+}
+
+TEST(QtCanvas, EveryKindDrawsOnARealImage)
+{
+    Surface s;
+    int x = 10;
+    for (const TBlockKind &k : BlockKinds) {
+        s.Add(x % 380, 10 + (x / 380) * 120, k.Kind).Text = k.Caption;
+        x += 150;
+    }
+    s.Diag.Redraw();
+    s.Diag.Objects[3]->SetState(2, 3, 0, 0);
+    EXPECT_FALSE(s.Canvas.Image().isNull());
+}

@@ -1,0 +1,284 @@
+#include "uQtCanvas.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "uBDiag.h"
+
+QColor ColorToQColor(TColor Color)
+{
+    const uint32_t c = static_cast<uint32_t>(ColorToRGB(Color));
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+Qt::CursorShape CursorToShape(int32_t Cursor)
+{
+    switch (Cursor) {
+    case crDrag: return Qt::DragMoveCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+namespace {
+
+// The pixels a figure covers: its far edge excluded, corners in any order.
+QRect Box(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    return QRect(QPoint(std::min(X1, X2), std::min(Y1, Y2)), QPoint(std::max(X1, X2) - 1, std::max(Y1, Y2) - 1));
+}
+
+// QPainter strokes a rectangle one pixel wider and higher than it is given.
+QRect Stroke(const QRect &B) { return B.adjusted(0, 0, -1, -1); }
+
+// Degrees, counter-clockwise from three o'clock, of the ray from the centre.
+double RayAngle(double CX, double CY, int32_t X, int32_t Y)
+{
+    return std::atan2(CY - Y, X - CX) * 180.0 / std::numbers::pi;
+}
+
+} // namespace
+
+TQtCanvas::TQtCanvas(int Width, int Height) : Img(std::max(Width, 1), std::max(Height, 1), QImage::Format_RGB32)
+{
+    Img.fill(ColorToQColor(ColorFon));
+}
+
+TQtCanvas::~TQtCanvas() { End(); }
+
+QPainter &TQtCanvas::Begin()
+{
+    if (!Painter.isActive()) {
+        Painter.begin(&Img);
+        Painter.setRenderHint(QPainter::Antialiasing, false);
+        Painter.setRenderHint(QPainter::TextAntialiasing, false);
+    }
+    return Painter;
+}
+
+void TQtCanvas::End()
+{
+    if (Painter.isActive())
+        Painter.end();
+}
+
+const QImage &TQtCanvas::Image()
+{
+    End();
+    return Img;
+}
+
+void TQtCanvas::SetSize(int Width, int Height)
+{
+    End();
+    QImage next(std::max(Width, 1), std::max(Height, 1), QImage::Format_RGB32);
+    next.fill(ColorToQColor(ColorFon));
+    QPainter p(&next);
+    p.drawImage(0, 0, Img);
+    p.end();
+    Img = next;
+}
+
+void TQtCanvas::UsePenAndBrush(QPainter &P, bool Filled)
+{
+    P.setPen(QPen(ColorToQColor(Pen.Color), 0));
+    if (Filled && Brush.Style == bsSolid)
+        P.setBrush(ColorToQColor(Brush.Color));
+    else
+        P.setBrush(Qt::NoBrush);
+}
+
+void TQtCanvas::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const QRect b = Box(X1, Y1, X2, Y2);
+    if (b.isEmpty() || Brush.Style != bsSolid)
+        return;
+    Begin().fillRect(b, ColorToQColor(Brush.Color));
+}
+
+void TQtCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const QRect b = Box(X1, Y1, X2, Y2);
+    if (b.isEmpty())
+        return;
+    QPainter &p = Begin();
+    if (Brush.Style == bsSolid)
+        p.fillRect(b, ColorToQColor(Brush.Color));
+    UsePenAndBrush(p, false);
+    p.drawRect(Stroke(b));
+}
+
+void TQtCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t RX, int32_t RY)
+{
+    const QRect b = Box(X1, Y1, X2, Y2);
+    if (b.isEmpty())
+        return;
+    QPainter &p = Begin();
+    UsePenAndBrush(p, true);
+    p.drawRoundedRect(Stroke(b), RX / 2.0, RY / 2.0, Qt::AbsoluteSize);
+}
+
+void TQtCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    const QRect b = Box(X1, Y1, X2, Y2);
+    if (b.isEmpty())
+        return;
+    QPainter &p = Begin();
+    UsePenAndBrush(p, true);
+    p.drawEllipse(Stroke(b));
+}
+
+void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, int32_t SY, int32_t EX, int32_t EY)
+{
+    const QRect b = Box(X1, Y1, X2, Y2);
+    if (b.isEmpty())
+        return;
+    const double cx = (double(X1) + X2) / 2, cy = (double(Y1) + Y2) / 2;
+    const double start = RayAngle(cx, cy, SX, SY);
+    double span = RayAngle(cx, cy, EX, EY) - start;
+    while (span <= 0)
+        span += 360;
+    QPainter &p = Begin();
+    UsePenAndBrush(p, false);
+    p.drawArc(Stroke(b), int(std::lround(start * 16)), int(std::lround(span * 16)));
+}
+
+void TQtCanvas::MoveTo(int32_t X, int32_t Y)
+{
+    PenX = X;
+    PenY = Y;
+}
+
+void TQtCanvas::LineTo(int32_t X, int32_t Y)
+{
+    QPainter &p = Begin();
+    UsePenAndBrush(p, false);
+    p.drawLine(PenX, PenY, X, Y);
+    PenX = X;
+    PenY = Y;
+}
+
+// A scanline fill, four-connected, of the area of colour Color around the
+// seed, kept inside Limit and the image. A seed elsewhere, or a brush of the
+// area's own colour, fills nothing: that is what keeps it from running away.
+void TQtCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle, const TRect &Limit)
+{
+    const int left = std::max(Limit.Left, 0), top = std::max(Limit.Top, 0);
+    const int right = std::min<int64_t>(Limit.Right, Img.width() - 1);
+    const int bottom = std::min<int64_t>(Limit.Bottom, Img.height() - 1);
+    if (X < left || X > right || Y < top || Y > bottom || Brush.Style != bsSolid)
+        return;
+    const QRgb target = ColorToQColor(Color).rgb();
+    const QRgb paint = ColorToQColor(Brush.Color).rgb();
+    End();
+    auto row = [&](int y) { return reinterpret_cast<QRgb *>(Img.scanLine(y)); };
+    if (paint == target || row(Y)[X] != target)
+        return;
+    std::vector<QPoint> seeds{{X, Y}};
+    while (!seeds.empty()) {
+        const QPoint s = seeds.back();
+        seeds.pop_back();
+        QRgb *line = row(s.y());
+        if (line[s.x()] != target)
+            continue;
+        int xl = s.x(), xr = s.x();
+        while (xl > left && line[xl - 1] == target)
+            --xl;
+        while (xr < right && line[xr + 1] == target)
+            ++xr;
+        std::fill(line + xl, line + xr + 1, paint);
+        for (int y : {s.y() - 1, s.y() + 1}) {
+            if (y < top || y > bottom)
+                continue;
+            const QRgb *next = row(y);
+            for (int x = xl; x <= xr; ++x)
+                if (next[x] == target && (x == xl || next[x - 1] != target))
+                    seeds.push_back({x, y});
+        }
+    }
+}
+
+const QFont &TQtCanvas::CurrentFont()
+{
+    if (FontCached && CachedFor.Name == Font.Name && CachedFor.Size == Font.Size)
+        return CachedFont;
+    // "default" and size 0 stand for the application's font.
+    QFont f = QApplication::font();
+    if (!Font.Name.empty() && Font.Name != "default")
+        f.setFamily(QString::fromStdString(Font.Name));
+    if (Font.Size > 0)
+        f.setPointSize(Font.Size);
+    else if (Font.Size < 0)
+        f.setPixelSize(-Font.Size);
+    CachedFont = f;
+    CachedFor = Font;
+    FontCached = true;
+    return CachedFont;
+}
+
+QColor TQtCanvas::TextColor() const
+{
+    if (Font.Color == clDefault)
+        return QApplication::palette().color(QPalette::WindowText);
+    return ColorToQColor(Font.Color);
+}
+
+void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string &Text)
+{
+    const QString text = QString::fromStdString(Text);
+    const QFont &font = CurrentFont();
+    const QFontMetrics fm(font, &Img);
+    QPainter &p = Begin();
+    // The text sits on a cell of the brush colour unless the brush is clear.
+    if (Brush.Style == bsSolid)
+        p.fillRect(QRect(X, Y, fm.horizontalAdvance(text), fm.height()), ColorToQColor(Brush.Color));
+    p.setFont(font);
+    p.setPen(TextColor());
+    p.drawText(X, Y + fm.ascent(), text);
+}
+
+int32_t TQtCanvas::TextWidth(const std::string &Text)
+{
+    return QFontMetrics(CurrentFont(), &Img).horizontalAdvance(QString::fromStdString(Text));
+}
+
+int32_t TQtCanvas::TextHeight(const std::string &)
+{
+    return QFontMetrics(CurrentFont(), &Img).height();
+}
+
+void TQtCanvas::SetCursor(int32_t Cursor)
+{
+    CursorCode = Cursor;
+    if (CursorWidget)
+        CursorWidget->setCursor(CursorToShape(Cursor));
+}
+
+void TQtPictureControl::SetFitting(bool AutoSize, bool Stretch, bool Proportional)
+{
+    if (!Label)
+        return;
+    // A label scales its picture to its own size; with automatic sizing it
+    // takes the picture's size, so proportions are kept either way.
+    Label->setScaledContents(Stretch && !Proportional);
+    if (AutoSize)
+        Label->adjustSize();
+}
+
+void TQtPictureControl::SetPosition(int32_t Left, int32_t Top)
+{
+    if (Label)
+        Label->move(Left, Top);
+}

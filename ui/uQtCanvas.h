@@ -1,0 +1,76 @@
+#pragma once
+// The diagram image: a persistent QImage that the diagram paints through the
+// core's canvas interface. Antialiasing is off so that outlines are closed
+// pixel chains and the flood fill finds exactly the areas the painters mean.
+// Figures exclude their far edge: Rectangle(0, 0, 10, 10) covers pixels 0..9.
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include "uCanvas.h"
+
+
+
+QColor ColorToQColor(TColor Color);
+Qt::CursorShape CursorToShape(int32_t Cursor);
+
+class TQtCanvas : public TCanvas {
+public:
+    explicit TQtCanvas(int Width = 1, int Height = 1);
+    ~TQtCanvas() override;
+
+    // The picture as drawn so far; finishes pending painting first.
+    const QImage &Image();
+    // A new size; the old picture is kept in the top-left corner.
+    void SetSize(int Width, int Height);
+    // The widget whose mouse cursor follows the editor.
+    void SetCursorWidget(QWidget *Widget) { CursorWidget = Widget; }
+    int32_t Cursor() const { return CursorCode; }
+    // Ends the painter kept open between drawing calls.
+    void End();
+
+    void FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override;
+    void Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override;
+    void RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t RX, int32_t RY) override;
+    void Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override;
+    void Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, int32_t SY, int32_t EX, int32_t EY) override;
+    void MoveTo(int32_t X, int32_t Y) override;
+    void LineTo(int32_t X, int32_t Y) override;
+    void FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle Style, const TRect &Limit) override;
+    void TextOut(int32_t X, int32_t Y, const std::string &Text) override;
+    int32_t TextWidth(const std::string &Text) override;
+    int32_t TextHeight(const std::string &Text) override;
+    int32_t ImageWidth() const override { return Img.width(); }
+    int32_t ImageHeight() const override { return Img.height(); }
+    void SetCursor(int32_t Cursor) override;
+
+private:
+    QImage Img;
+    QPainter Painter;
+    QPointer<QWidget> CursorWidget;
+    int32_t CursorCode = crArrow;
+    int32_t PenX = 0, PenY = 0;
+    // The QFont of the canvas font, rebuilt only when the font changes.
+    QFont CachedFont;
+    TFont CachedFor;
+    bool FontCached = false;
+
+    QPainter &Begin();
+    void UsePenAndBrush(QPainter &P, bool Filled);
+    const QFont &CurrentFont();
+    QColor TextColor() const;
+};
+
+// The main window's picture control as the picture blocks move it.
+class TQtPictureControl : public TPictureControl {
+public:
+    explicit TQtPictureControl(QLabel *ALabel) : Label(ALabel) {}
+    void SetFitting(bool AutoSize, bool Stretch, bool Proportional) override;
+    void SetPosition(int32_t Left, int32_t Top) override;
+
+private:
+    QPointer<QLabel> Label;
+};
