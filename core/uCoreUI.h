@@ -24,6 +24,11 @@ public:
     // The canvas of the main window's diagram image, on which every diagram
     // the project creates draws; none draws nothing.
     virtual TCanvas *DiagramCanvas() = 0;
+    // Appends one line to the main window's message pane: the run trace.
+    virtual void AddMessage(const std::string &Text) = 0;
 };
 
 extern TCoreUI *CoreUI;
+
+// One line of the run trace; nothing while no user interface is installed.
+void AddTraceLine(const std::string &Text);

@@ -11,3 +11,4 @@ void TMainUI::SetMainCaption(const std::string &Caption)
 
 void TMainUI::ShowError(const std::string &Text) { ShowUncaught(Text.c_str()); }
 void TMainUI::ShowMessage(const std::string &Text) { Dialogs().ShowMessage(Text); }
+void TMainUI::AddMessage(const std::string &Text) { ::AddMessage(Text); }

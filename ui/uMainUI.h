@@ -9,6 +9,7 @@ public:
     void ShowError(const std::string &Text) override;
     void ShowMessage(const std::string &Text) override;
     TCanvas *DiagramCanvas() override { return Canvas; }
+    void AddMessage(const std::string &Text) override;
 
     // The canvas over the main window's diagram image, once there is one.
     TCanvas *Canvas = nullptr;

@@ -11,3 +11,4 @@ void TFakeCoreUI::ShowError(const std::string &Text) { Errors.push_back(Text); }
 void TFakeCoreUI::ShowMessage(const std::string &Text) { Messages.push_back(Text); }
 
 TCanvas *TFakeCoreUI::DiagramCanvas() { return Canvas; }
+void TFakeCoreUI::AddMessage(const std::string &Text) { Trace.push_back(Text); }

@@ -17,11 +17,13 @@ public:
     void ShowError(const std::string &Text) override;
     void ShowMessage(const std::string &Text) override;
     TCanvas *DiagramCanvas() override;
+    void AddMessage(const std::string &Text) override;
 
     std::string Caption;              // the last caption set
     std::vector<std::string> Errors;  // every error shown, in order
     std::vector<std::string> Messages; // every plain message shown, in order
     TCanvas *Canvas = nullptr;        // what new diagrams draw on
+    std::vector<std::string> Trace;    // the message pane, line by line
 
 private:
     TCoreUI *Previous;

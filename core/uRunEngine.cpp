@@ -1,0 +1,440 @@
+#include "uRunEngine.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "uBDiag.h"
+#include "uCoreUI.h"
+#include "uKDSCore.h"
+#include "uLogFiles.h"
+#include "uTextHelpers.h"
+
+uint64_t RunSerial = 0;
+
+namespace {
+
+// What a step does with a block of one kind.
+struct TKindRule {
+    TNextStep Next;
+    bool Executes; // run mode 0 hands the block to an executor
+    TBlockExecutor Executor;
+};
+
+// The one table of kinds. Executors of the operator, calculation, OPC and
+// valve blocks are installed by their own units.
+std::map<int32_t, TKindRule> &KindRules()
+{
+    static std::map<int32_t, TKindRule> Rules = {
+        {bkStart, {nsAlways, true, ExecStart}},
+        {bkEnd, {nsAlways, true, ExecStart}},
+        {bkGoTo, {nsAlways, true, ExecStart}},
+        {bkCondition, {nsAlways, true, ExecIf}},
+        {bkCase, {nsAlways, true, ExecCase}},
+        {bkCalculation, {nsAlways, true, nullptr}},
+        {bkSubProgram, {nsNever, false, nullptr}},
+        {bkInput, {nsWhenContinuing, true, nullptr}},
+        {bkOutput, {nsWhenContinuing, true, nullptr}},
+        {bkOpcInput, {nsAlways, true, nullptr}},
+        {bkOpcOutput, {nsAlways, true, nullptr}},
+        {bkMessage, {nsWhenContinuing, true, nullptr}},
+        {bkDelay, {nsWhenContinuing, true, nullptr}},
+        {bkAlarmClock, {nsNever, true, nullptr}},
+        {bkShutOffValve, {nsWhenContinuing, true, nullptr}},
+        {bkValveFeedback, {nsWhenContinuing, true, nullptr}},
+        {bkValveNoFeedback, {nsAlways, true, nullptr}},
+    };
+    return Rules;
+}
+
+std::map<int32_t, TBlockRefresher> &Refreshers()
+{
+    static std::map<int32_t, TBlockRefresher> Map;
+    return Map;
+}
+
+// A failing lamp or indicator is shown once per run, not at every step.
+bool DisplayErrorShown = false;
+
+TBDiagObject *CurrentBlock() { return CurDiagram ? CurDiagram->Object(CurDiagram->SelObject) : nullptr; }
+
+void SetConnectorState(TBDiagObject &Block, int32_t Connector, int32_t State)
+{
+    if (TBDiagConnector *C = Block.Connector(Connector))
+        C->State = State;
+}
+
+void ShowRunError(const std::string &Text)
+{
+    if (CoreUI)
+        CoreUI->ShowError(Text);
+}
+
+void ExecuteBlock(const TBDiagObject &Block)
+{
+    const auto It = KindRules().find(Block.Kind);
+    if (It == KindRules().end() || !It->second.Executes)
+        return;
+    if (!It->second.Executor)
+        throw std::runtime_error("Блок вида " + IntToText(Block.Kind) + " не может быть выполнен: его исполнитель не подключён");
+    // A copy: the executor may install another one for its kind.
+    const TBlockExecutor Executor = It->second.Executor;
+    Executor();
+}
+
+void HandleByRunMode(const TBDiagObject &Block)
+{
+    switch (Block.Active) {
+    case 0:
+        ExecuteBlock(Block);
+        break;
+    case 1:
+        PassToExit1();
+        break;
+    case 2:
+        PauseProgram();
+        break;
+    case 3:
+        StopProgram();
+        break;
+    default:
+        break;
+    }
+}
+
+void RefreshDisplays()
+{
+    TBDiag &D = *CurDiagram;
+    for (int32_t I = 0; I < D.ObjectsInUse(); ++I) {
+        const int32_t Kind = D.Object(I)->Kind;
+        if (Kind != bkLamp && Kind != bkIndicator)
+            continue;
+        const auto It = Refreshers().find(Kind);
+        if (It == Refreshers().end() || !It->second)
+            continue;
+        try {
+            It->second(I);
+        } catch (const std::exception &E) {
+            if (!DisplayErrorShown) {
+                DisplayErrorShown = true;
+                ShowRunError(E.what());
+            }
+        }
+    }
+}
+
+void ScheduleNextStep()
+{
+    const TBDiagObject *Block = CurrentBlock();
+    const TNextStep Rule = Block ? NextStepRule(Block->Kind) : nsNever;
+    if (Rule == nsAlways || (Rule == nsWhenContinuing && ContinueFlag))
+        StepFlag->Set(11);
+}
+
+// The run ends by itself: no link leaves the block where it stands. The end
+// is always completed; a log that fails to close is reported afterwards.
+void EndRun(TBDiag &D)
+{
+    D.EditState = esStopped;
+    if (TBDiagObject *Block = CurrentBlock())
+        Block->State = 0;
+    LogAction("Program Stopped");
+    const std::string CloseError = CloseLogs();
+    ResetLogReports();
+    AddTraceLine("STOP");
+    D.Redraw();
+    if (!CloseError.empty())
+        ShowRunError(CloseError);
+}
+
+// One byte after the operator was met: "=" completes "<=" or ">=",
+// further comparison signs are dropped, anything else begins the right operand.
+void ReadOperatorByte(char C, TConditionOp &Op, bool &RightPhase, std::string &Right)
+{
+    if (C == '=') {
+        if (Op == coLess)
+            Op = coLessEqual;
+        else if (Op == coGreater)
+            Op = coGreaterEqual;
+        if (Op != coEqual)
+            RightPhase = true;
+    } else if (C != '<' && C != '>') {
+        RightPhase = true;
+        Right += C;
+    }
+}
+
+} // namespace
+
+TNextStep NextStepRule(int32_t Kind)
+{
+    const auto It = KindRules().find(Kind);
+    return It == KindRules().end() ? nsNever : It->second.Next;
+}
+
+TBlockExecutor SetBlockExecutor(int32_t Kind, TBlockExecutor Executor)
+{
+    const auto It = KindRules().find(Kind);
+    if (It == KindRules().end() || !It->second.Executes)
+        return nullptr;
+    TBlockExecutor Previous = std::move(It->second.Executor);
+    It->second.Executor = std::move(Executor);
+    return Previous;
+}
+
+TBlockRefresher SetBlockRefresher(int32_t Kind, TBlockRefresher Refresher)
+{
+    TBlockRefresher Previous = std::move(Refreshers()[Kind]);
+    Refreshers()[Kind] = std::move(Refresher);
+    return Previous;
+}
+
+void RunProgram()
+{
+    if (!CurDiagram || !StepFlag)
+        return;
+    StepProc = Step;
+    TBDiag &D = *CurDiagram;
+    if (D.EditState == esPaused) {
+        D.EditState = esRunning;
+        AddTraceLine("RUN from pause");
+        StepFlag->Set(11);
+        return;
+    }
+    RunStatus = "OK";
+    if (D.ObjectsInUse() < 1) {
+        RunStatus = "Нет программы";
+        ShowRunError(RunStatus);
+        return;
+    }
+    D.ResetConnectorStates();
+    FindStart();
+    if (RunStatus != "OK") {
+        // Stopped before the dialog: a step still pending from an earlier
+        // run may fire while it is open.
+        D.EditState = esStopped;
+        ShowRunError(RunStatus);
+        return;
+    }
+    D.EditState = esRunning;
+    ++RunSerial;
+    DisplayErrorShown = false;
+    AddTraceLine("RUN");
+    TBDiagObject &Start = *CurrentBlock();
+    SetConnectorState(Start, D.SelConnector, 6);
+    Start.State = 6;
+    Start.Draw();
+    StepFlag->Set(11);
+}
+
+void PauseProgram()
+{
+    if (!CurDiagram || CurDiagram->EditState != esRunning)
+        return;
+    CurDiagram->EditState = esPaused;
+    AddTraceLine("PAUSE");
+}
+
+void StopProgram()
+{
+    if (!CurDiagram)
+        return;
+    TBDiag &D = *CurDiagram;
+    if (D.EditState == esRunning || D.EditState == esPaused)
+        D.EditState = esStopped;
+    for (int32_t I = 0; I < D.ObjectsInUse(); ++I)
+        D.Object(I)->State = 0;
+    D.Redraw();
+    AddTraceLine("STOP by button");
+    ResetLogReports();
+}
+
+void Step()
+{
+    if (!CurDiagram || CurDiagram->EditState != esRunning)
+        return;
+    TBDiag &D = *CurDiagram;
+    if (TBDiagObject *Here = CurrentBlock())
+        Here->SetState(0, -1, 0, 0);
+    if (FindNextLink() < 0) {
+        EndRun(D);
+        return;
+    }
+    ContinueFlag = true;
+    D.SelObject = NextBlock;
+    D.SelConnector = NextPort;
+    TBDiagObject &Block = *D.Object(NextBlock);
+    Block.State = 6;
+    SetConnectorState(Block, NextPort, 6);
+    Block.Draw();
+    HandleByRunMode(Block);
+    FindActivePort();
+    RefreshDisplays();
+    ScheduleNextStep();
+}
+
+void FindStart()
+{
+    TBDiag &D = *CurDiagram;
+    int32_t Start = -1;
+    for (int32_t I = 0; I < D.ObjectsInUse(); ++I)
+        if (D.Object(I)->Kind == bkStart)
+            Start = I;
+    if (Start < 0) {
+        RunStatus = "Начало программы не найдено";
+        return;
+    }
+    if (D.LinksInUse() < 1) {
+        RunStatus = "Нет связей";
+        return;
+    }
+    int32_t First = -1;
+    for (int32_t J = 0; J < D.LinksInUse(); ++J)
+        if (D.Link(J)->ObjectStart == Start)
+            First = J;
+    if (First < 0) {
+        RunStatus = "Не указано первое действие";
+        return;
+    }
+    D.SelLink = First;
+    D.SelConnector = D.Link(First)->ConnectorStart;
+    D.SelObject = Start;
+    SetConnectorState(*D.Object(Start), D.SelConnector, 6);
+    D.Object(Start)->State = 6;
+}
+
+int32_t FindNextLink()
+{
+    NextBlock = -1;
+    NextPort = -1;
+    const TBDiag &D = *CurDiagram;
+    for (int32_t J = 0; J < D.LinksInUse(); ++J) {
+        const TBDiagLink &L = *D.Link(J);
+        if (L.ObjectStart == D.SelObject && L.ConnectorStart == D.SelConnector) {
+            NextBlock = L.ObjectEnd;
+            NextPort = L.ConnectorEnd;
+        }
+    }
+    // A link whose end names no block leads nowhere.
+    if (!D.Object(NextBlock)) {
+        NextBlock = -1;
+        NextPort = -1;
+    }
+    return NextBlock;
+}
+
+void FindActivePort()
+{
+    const TBDiagObject *Block = CurrentBlock();
+    if (!Block)
+        return;
+    for (size_t I = 0; I < Block->Connectors.size(); ++I)
+        if (Block->Connectors[I].State == 6)
+            CurDiagram->SelConnector = int32_t(I);
+}
+
+void PassToExit1()
+{
+    if (TBDiagObject *Block = CurrentBlock()) {
+        SetConnectorState(*Block, 0, 0);
+        SetConnectorState(*Block, 1, 6);
+    }
+}
+
+void ExecStart()
+{
+    AddTraceLine("Start");
+    PassToExit1();
+}
+
+void ExecIf()
+{
+    TBDiagObject &Block = *CurrentBlock();
+    // Every line is evaluated once, in order, even after a false one.
+    bool Result = !Block.IntStr.empty();
+    for (const std::string &Line : Block.IntStr)
+        Result = EvalCondition(Line) && Result;
+    AddTraceLine("If: " + BoolToText(Result));
+    SetConnectorState(Block, 0, 0);
+    SetConnectorState(Block, Result ? 1 : 2, 6);
+}
+
+void ExecCase()
+{
+    TBDiagObject &Block = *CurrentBlock();
+    AddTraceLine("Case");
+    Block.ResetConnectorStates();
+    const std::vector<std::string> &Lines = Block.IntStr;
+    int32_t Exit = 1;
+    if (Lines.size() >= 4) {
+        const int32_t Value = TextToInt(GetVariableText(Lines[0]));
+        const int32_t Count = TextToInt(Lines[1]);
+        // Exit Count has no value line; exits 1 .. Count-1 have lines 2 .. Count.
+        if (Count > int32_t(Lines.size()) - 1)
+            throw std::runtime_error("Case: выходов " + IntToText(Count) + ", а строк значений " + IntToText(int32_t(Lines.size()) - 2));
+        Exit = Count;
+        for (int32_t J = 1; J < Count; ++J)
+            if (TextToInt(Lines[size_t(J) + 1]) == Value)
+                Exit = J;
+    }
+    if (!Block.Connector(Exit))
+        throw std::runtime_error("Case: у блока нет выхода " + IntToText(Exit));
+    SetConnectorState(Block, Exit, 6);
+}
+
+void SplitCondition(const std::string &Line, std::string &Left, TConditionOp &Op, std::string &Right)
+{
+    Left.clear();
+    Right.clear();
+    Op = coNone;
+    bool RightPhase = false;
+    for (const char C : Line) {
+        if (C == ' ')
+            continue;
+        const bool IsOp = C == '<' || C == '>' || C == '=';
+        if (RightPhase) {
+            if (!IsOp)
+                Right += C;
+        } else if (Op != coNone) {
+            ReadOperatorByte(C, Op, RightPhase, Right);
+        } else if (IsOp) {
+            Op = C == '<' ? coLess : C == '>' ? coGreater : coEqual;
+        } else {
+            Left += C;
+        }
+    }
+}
+
+double OperandValue(const std::string &Operand)
+{
+    if (Operand.empty())
+        return 0;
+    if (Operand[0] >= '0' && Operand[0] <= '9')
+        return TextToFloat(Operand);
+    return VariableExists(Operand) ? GetVariableValue(Operand) : 0;
+}
+
+bool EvalCondition(const std::string &Line)
+{
+    if (Line.empty())
+        return false;
+    std::string LeftText, RightText;
+    TConditionOp Op = coNone;
+    SplitCondition(Line, LeftText, Op, RightText);
+    const double Left = OperandValue(LeftText);
+    const double Right = OperandValue(RightText);
+    switch (Op) {
+    case coLess:
+        return Left < Right;
+    case coGreater:
+        return Left > Right;
+    case coEqual:
+        return IsZero(Left - Right);
+    case coLessEqual:
+        return Left < Right || IsZero(Left - Right);
+    case coGreaterEqual:
+        return Left > Right || IsZero(Left - Right);
+    case coNone:
+        break;
+    }
+    return false;
+}

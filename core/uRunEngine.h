@@ -1,0 +1,57 @@
+#pragma once
+// The run engine: walks the current diagram one block per step. A step
+// follows the link that leaves the block where the run stands, hands the
+// block it reaches to the executor of its kind (or skips, pauses or stops by
+// the block's run mode), refreshes the lamps and indicators, and schedules the
+// next step unless the block waits for the operator.
+//
+// The run state is the current diagram's EditState. Where the run stands is
+// its SelObject, and SelConnector is the connector by which the run leaves
+// that block; connectors in state 6 mark the way in and the chosen way out.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int32_t esStopped = 0;
+constexpr int32_t esRunning = 30;
+constexpr int32_t esPaused = 31;
+
+// Counts the runs started from the start block; a run-time window can tell
+// by it whether the run that opened it is still the current one.
+extern uint64_t RunSerial;
+
+// Whether a step after a block of some kind is scheduled: always; only when
+// the block left ContinueFlag set (it opened no run-time window); or never
+// (the run waits until the operator stops it).
+enum TNextStep { nsNever, nsAlways, nsWhenContinuing };
+TNextStep NextStepRule(int32_t Kind);
+
+// Executes the block at CurDiagram->SelObject, just entered.
+using TBlockExecutor = std::function<void()>;
+// Refreshes a lamp or indicator block (by its index) from the variables.
+using TBlockRefresher = std::function<void(int32_t Index)>;
+
+// Installs the executor of a kind and gives back the one it replaces. A kind
+// that must be executed but has no executor fails its step with an error.
+TBlockExecutor SetBlockExecutor(int32_t Kind, TBlockExecutor Executor);
+TBlockRefresher SetBlockRefresher(int32_t Kind, TBlockRefresher Refresher);
+
+void RunProgram();
+void PauseProgram();
+void StopProgram();
+void Step();
+
+void FindStart();
+int32_t FindNextLink();
+void FindActivePort();
+void PassToExit1();
+
+void ExecStart();
+void ExecIf();
+void ExecCase();
+
+// The comparison of a condition line; coNone when the line has none.
+enum TConditionOp : int32_t { coNone, coLess, coGreater, coEqual, coLessEqual, coGreaterEqual };
+void SplitCondition(const std::string &Line, std::string &Left, TConditionOp &Op, std::string &Right);
+double OperandValue(const std::string &Operand);
+bool EvalCondition(const std::string &Line);
