@@ -1,7 +1,9 @@
 #include "fMain.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -14,13 +16,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <vector>
 
 #include "fBlocs.h"
+#include "uBDiag.h"
 #include "uDialogs.h"
 #include "uImageWidget.h"
 #include "uKDSCore.h"
 #include "uMainUI.h"
+#include "uQtCanvas.h"
 #include "uTextHelpers.h"
 
 TFormMain *FormMain = nullptr;
@@ -112,8 +117,13 @@ void TFormMain::CreateClientArea()
     ImageMain = new TImageWidget(Panel1);
     ImageMain->setObjectName("ImageMain");
     ImageMain->OnMouseEnter = [this] { ImageMainMouseEnter(); };
+    ImageMain->OnMouseLeave = [this] { ImageMainMouseLeave(); };
+    ImageMain->OnMouseDown = [this](int X, int Y) { ImageMainMouseDown(X, Y); };
+    ImageMain->OnMouseMove = [this](int X, int Y) { ImageMainMouseMove(X, Y); };
+    ImageMain->OnMouseUp = [this](int X, int Y) { ImageMainMouseUp(X, Y); };
+    ImageMain->OnResize = [this] { Guarded([this] { FormResize(); }); };
     area->addWidget(ImageMain, 1);
-    ImageSprite = new QLabel(Panel1);
+    ImageSprite = new QLabel(ImageMain);
     ImageSprite->setObjectName("ImageSprite");
     ImageSprite->setFixedSize(38, 38);
     ImageSprite->hide();
@@ -121,6 +131,7 @@ void TFormMain::CreateClientArea()
     TabControl1->setObjectName("TabControl1");
     TabControl1->setShape(QTabBar::RoundedSouth);
     TabControl1->addTab("Главная");
+    connect(TabControl1, &QTabBar::currentChanged, this, [this] { Guarded([this] { TabControl1Change(); }); });
     area->addWidget(TabControl1);
 
     PanelMain = new QWidget(Splitter1);
@@ -258,6 +269,12 @@ void TFormMain::FormCreate()
     StatusPanel1->setText(QString::fromStdString("Версия: " + GetVersionText() + "      "));
     CoreSide = std::make_unique<TMainUI>();
     CoreUI = CoreSide.get();
+    Canvas = std::make_unique<TQtCanvas>(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));
+    Canvas->SetCursorWidget(ImageMain);
+    CoreSide->Canvas = Canvas.get();
+    ImageMain->Source = [this] { return &Canvas->Image(); };
+    Sprite = std::make_unique<TQtPictureControl>(ImageSprite);
+    ::ImageSprite = Sprite.get();
     InitProject();
     ActsLogFile.Init();
     EventsLogFile.Init();
@@ -265,6 +282,8 @@ void TFormMain::FormCreate()
     StepTimer->setInterval(100);
     connect(StepTimer, &QTimer::timeout, this, [] { Guarded(ProjectTick); });
     StepTimer->start();
+    // Key preview: the window sees every key pressed in any of its controls.
+    qApp->installEventFilter(this);
 }
 
 bool TFormMain::FormCloseQuery()
@@ -279,6 +298,12 @@ bool TFormMain::FormCloseQuery()
 
 void TFormMain::FormDestroy()
 {
+    // The project's diagrams draw on this window's image: none may outlive it.
+    if (Canvas && CoreSide && CoreSide->Canvas == Canvas.get())
+        FreeProject();
+    if (::ImageSprite == Sprite.get())
+        ::ImageSprite = nullptr;
+    qApp->removeEventFilter(this);
     if (CoreUI == CoreSide.get())
         CoreUI = nullptr;
 }
@@ -304,7 +329,103 @@ void TFormMain::ImageMainMouseEnter()
     StatusPanel0->setText("Удаление объектов кнопкой DEL, настройка - DblClick");
 }
 
+void TFormMain::ImageMainMouseLeave()
+{
+    if (!CurDiagram)
+        return;
+    StatusPanel0->setText(QString::fromStdString("Блоков: " + IntText(CurDiagram->ObjectCount) +
+                                                 ", связей: " + IntText(CurDiagram->LinkCount)));
+}
+
+void TFormMain::ImageMainMouseDown(int X, int Y)
+{
+    if (CurDiagram)
+        CurDiagram->MouseDown(X, Y);
+}
+
+void TFormMain::ImageMainMouseMove(int X, int Y)
+{
+    if (CurDiagram)
+        CurDiagram->MouseMove(X, Y);
+}
+
+void TFormMain::ImageMainMouseUp(int X, int Y)
+{
+    if (CurDiagram)
+        CurDiagram->MouseUp(X, Y);
+}
+
+void TFormMain::FormKeyDown(int Key)
+{
+    if (CurDiagram)
+        CurDiagram->KeyDown(static_cast<uint16_t>(Key));
+}
+
+void TFormMain::TabControl1Change()
+{
+    // The tabs only blank or restore the picture; the current diagram stays.
+    if (!CurDiagram)
+        return;
+    if (TabControl1->currentIndex() == 1)
+        CurDiagram->ClearCanvas();
+    else if (TabControl1->currentIndex() == 0)
+        CurDiagram->Redraw();
+    ImageMain->update();
+}
+
+void TFormMain::FormResize()
+{
+    if (!Canvas)
+        return;
+    Canvas->SetSize(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));
+    if (CurDiagram)
+        CurDiagram->Redraw();
+}
+
 void TFormMain::StatusBar1DblClick() {}
+
+namespace {
+
+// The key code of the original toolkit for a Qt key: letters and digits are
+// their upper-case characters, Delete is 46; other keys keep a code of their own.
+int ToolkitKeyCode(int QtKey)
+{
+    switch (QtKey) {
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    default: break;
+    }
+    if ((QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) || (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z))
+        return QtKey;
+    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F12)
+        return 112 + (QtKey - Qt::Key_F1);
+    return QtKey & 0xFFFF;
+}
+
+} // namespace
+
+bool TFormMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress) {
+        auto *widget = qobject_cast<QWidget *>(Watched);
+        // Only keys of this window and its controls, seen once (at the focus widget).
+        if (widget && widget->window() == this && widget == QApplication::focusWidget()) {
+            const int key = ToolkitKeyCode(static_cast<QKeyEvent *>(Event)->key());
+            Guarded([&] { FormKeyDown(key); });
+            ImageMain->update();
+        }
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
 
 void TFormMain::mouseDoubleClickEvent(QMouseEvent *)
 {

@@ -18,6 +18,8 @@ class QToolBar;
 class QTimer;
 class QToolButton;
 class TMainUI;
+class TQtCanvas;
+class TQtPictureControl;
 class TImageWidget;
 
 class TFormMain : public QMainWindow {
@@ -33,7 +35,14 @@ public:
     void FormCreate();
     bool FormCloseQuery();
     void FormDestroy();
+    void ImageMainMouseDown(int X, int Y);
+    void ImageMainMouseMove(int X, int Y);
+    void ImageMainMouseUp(int X, int Y);
     void ImageMainMouseEnter();
+    void ImageMainMouseLeave();
+    void FormKeyDown(int Key);
+    void TabControl1Change();
+    void FormResize();
     void StatusBar1DblClick();
 
     // Commands.
@@ -63,6 +72,7 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *) override;
     void closeEvent(QCloseEvent *) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     void CreateTopBar();
@@ -75,6 +85,8 @@ private:
     void ConnectCommands();
 
     std::unique_ptr<TMainUI> CoreSide;
+    std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
+    std::unique_ptr<TQtPictureControl> Sprite; // the picture blocks' image
 };
 
 extern TFormMain *FormMain;

@@ -8,18 +8,13 @@ TImageWidget::TImageWidget(QWidget *Parent) : QWidget(Parent)
     setMouseTracking(true); // moves without a pressed button hover connectors
 }
 
-void TImageWidget::SetImage(const QImage *Image)
-{
-    Shown = Image;
-    update();
-}
-
 void TImageWidget::paintEvent(QPaintEvent *)
 {
-    if (!Shown)
+    const QImage *image = Source ? Source() : nullptr;
+    if (!image)
         return;
     QPainter p(this);
-    p.drawImage(0, 0, *Shown);
+    p.drawImage(0, 0, *image);
 }
 
 namespace {

@@ -11,9 +11,9 @@ class TImageWidget : public QWidget {
 public:
     explicit TImageWidget(QWidget *Parent = nullptr);
 
-    // The image shown; owned by whoever draws on it. Nothing is shown while empty.
-    void SetImage(const QImage *Image);
-    const QImage *Image() const { return Shown; }
+    // Where the image shown comes from (asked at every repaint, so that the
+    // drawer can finish its painting first); nothing is shown while empty.
+    std::function<const QImage *()> Source;
 
     std::function<void(int X, int Y)> OnMouseDown, OnMouseMove, OnMouseUp;
     std::function<void()> OnDblClick, OnMouseEnter, OnMouseLeave, OnResize;
@@ -27,7 +27,4 @@ protected:
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void resizeEvent(QResizeEvent *) override;
-
-private:
-    const QImage *Shown = nullptr;
 };

@@ -4,9 +4,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include "FakeDialogs.h"
 #include "fMain.h"
+#include "uImageWidget.h"
+#include "uBDiag.h"
 #include "uKDSCore.h"
 
 TEST(FormMain, StartUpState)
@@ -59,4 +62,32 @@ TEST(FormMain, NewProjectOnlyAfterOK)
     form.BitBtn4Click();
     EXPECT_EQ(dialogs.Shown.back(), "warning: Создать новую программу? Текущая будет удалена!");
     EXPECT_EQ(VarCount, 0);
+}
+
+TEST(FormMain, MouseMovesABlockAndDeleteRemovesIt)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    CurDiagram->AddObject(100, 100, 31, "Вычисления");
+    CurDiagram->Redraw();
+    TBDiagObject &block = *CurDiagram->Objects.back();
+    const int cx = block.X + block.Width / 2, cy = block.Y + block.Height / 2;
+    QTest::mouseMove(form.ImageMain, QPoint(cx, cy));
+    QTest::mousePress(form.ImageMain, Qt::LeftButton, Qt::NoModifier, QPoint(cx, cy));
+    QTest::mouseMove(form.ImageMain, QPoint(cx + 50, cy + 40));
+    QTest::mouseRelease(form.ImageMain, Qt::LeftButton, Qt::NoModifier, QPoint(cx + 50, cy + 40));
+    EXPECT_EQ(block.X, 150);
+    EXPECT_EQ(block.Y, 140);
+
+    form.ImageMainMouseLeave();
+    EXPECT_EQ(form.StatusPanel0->text().toStdString(), "Блоков: 1, связей: 0");
+
+    // Selected by the last press; the Delete key pressed anywhere in the window deletes it.
+    block.State = 2;
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
 }
