@@ -103,9 +103,9 @@ void HandleByRunMode(const TBDiagObject &Block)
 
 void RefreshDisplays()
 {
-    TBDiag &D = *CurDiagram;
-    for (int32_t I = 0; I < D.ObjectsInUse(); ++I) {
-        const int32_t Kind = D.Object(I)->Kind;
+    std::string Error;
+    for (int32_t I = 0; I < CurDiagram->ObjectsInUse(); ++I) {
+        const int32_t Kind = CurDiagram->Object(I)->Kind;
         if (Kind != bkLamp && Kind != bkIndicator)
             continue;
         const auto It = Refreshers().find(Kind);
@@ -114,11 +114,14 @@ void RefreshDisplays()
         try {
             It->second(I);
         } catch (const std::exception &E) {
-            if (!DisplayErrorShown) {
-                DisplayErrorShown = true;
-                ShowRunError(E.what());
-            }
+            if (Error.empty())
+                Error = E.what();
         }
+    }
+    // Shown after the walk: the dialog may run events of its own.
+    if (!Error.empty() && !DisplayErrorShown) {
+        DisplayErrorShown = true;
+        ShowRunError(Error);
     }
 }
 

@@ -151,12 +151,20 @@ TEST_F(RunEngine, TheBlockWhereTheRunStandsIsPaintedMarkedAndTheEndRepaintsAll)
                 return true;
         return false;
     };
+    const auto FilledMarked = [&Canvas] {
+        for (const TCanvasCall &Call : Canvas.Calls)
+            if (Call.Op != "Rectangle" && Call.Brush.Color == ColorMarked)
+                return true;
+        return false;
+    };
     RunProgram();
     EXPECT_TRUE(Painted(0));
-    EXPECT_EQ(D->Object(0)->FillColor(), ColorMarked);
+    EXPECT_TRUE(FilledMarked());
     Canvas.ClearCalls();
     Ticks(10);
+    EXPECT_TRUE(Painted(0)); // back in its own colour
     EXPECT_TRUE(Painted(1));
+    EXPECT_TRUE(FilledMarked());
     EXPECT_EQ(D->Object(0)->FillColor(), D->Object(0)->Color);
     EXPECT_EQ(D->Object(1)->FillColor(), ColorMarked);
     Ticks(20);
