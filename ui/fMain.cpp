@@ -66,8 +66,20 @@ TFormMain::~TFormMain() { FormDestroy(); }
 
 void TFormMain::ConnectCommands()
 {
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn4Click(); }); });
+    auto command = [this](QPushButton *Button, void (TFormMain::*Handler)()) {
+        connect(Button, &QPushButton::clicked, this, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    };
+    command(BitBtn4, &TFormMain::BitBtn4Click);
+    command(BitBtn1, &TFormMain::BitBtn1Click);
 }
+
+void TFormMain::BitBtn1Click()
+{
+    if (FormBlocs)
+        FormBlocs->show();
+}
+
+void TFormMain::MenuItem6Click() { close(); }
 
 QPushButton *TFormMain::AddBarButton(const char *Name, const char *Hint, int Icon)
 {
@@ -177,7 +189,7 @@ void TFormMain::CreateMenus()
     for (const char *item : {"Создать", "Загрузить", "Сохранить", "Сохранить как"})
         MenuFile->addAction(QString::fromUtf8(item))->setObjectName(QString::fromUtf8(item));
     MenuFile->addSeparator();
-    MenuFile->addAction("Выход");
+    connect(MenuFile->addAction("Выход"), &QAction::triggered, this, [this] { MenuItem6Click(); });
 
     MenuProject = menuBar()->addMenu("Проект");
     for (const char *item : {"Пуск", "Пауза", "Стоп"})

@@ -47,6 +47,8 @@ public:
 
     // Commands.
     void BitBtn4Click();
+    void BitBtn1Click();
+    void MenuItem6Click();
 
     // Components, under the names the handlers use.
     QWidget *Panel3 = nullptr;
