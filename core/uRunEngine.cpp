@@ -20,8 +20,8 @@ struct TKindRule {
     TBlockExecutor Executor;
 };
 
-// The one table of kinds. Executors of the operator, calculation, OPC and
-// valve blocks are installed by their own units.
+// The one table of kinds. An executor that is not written yet stands as
+// nullptr: its kind fails the step until the executor is entered here.
 std::map<int32_t, TKindRule> &KindRules()
 {
     static std::map<int32_t, TKindRule> Rules = {
@@ -46,9 +46,14 @@ std::map<int32_t, TKindRule> &KindRules()
     return Rules;
 }
 
+// Lamps and indicators follow their variables after every step; while a
+// refresher is not written yet the block keeps what it shows.
 std::map<int32_t, TBlockRefresher> &Refreshers()
 {
-    static std::map<int32_t, TBlockRefresher> Map;
+    static std::map<int32_t, TBlockRefresher> Map = {
+        {bkLamp, nullptr},
+        {bkIndicator, nullptr},
+    };
     return Map;
 }
 
@@ -105,10 +110,7 @@ void RefreshDisplays()
 {
     std::string Error;
     for (int32_t I = 0; I < CurDiagram->ObjectsInUse(); ++I) {
-        const int32_t Kind = CurDiagram->Object(I)->Kind;
-        if (Kind != bkLamp && Kind != bkIndicator)
-            continue;
-        const auto It = Refreshers().find(Kind);
+        const auto It = Refreshers().find(CurDiagram->Object(I)->Kind);
         if (It == Refreshers().end() || !It->second)
             continue;
         try {
@@ -186,8 +188,11 @@ TBlockExecutor SetBlockExecutor(int32_t Kind, TBlockExecutor Executor)
 
 TBlockRefresher SetBlockRefresher(int32_t Kind, TBlockRefresher Refresher)
 {
-    TBlockRefresher Previous = std::move(Refreshers()[Kind]);
-    Refreshers()[Kind] = std::move(Refresher);
+    const auto It = Refreshers().find(Kind);
+    if (It == Refreshers().end())
+        return nullptr;
+    TBlockRefresher Previous = std::move(It->second);
+    It->second = std::move(Refresher);
     return Previous;
 }
 

@@ -31,8 +31,9 @@ using TBlockExecutor = std::function<void()>;
 // Refreshes a lamp or indicator block (by its index) from the variables.
 using TBlockRefresher = std::function<void(int32_t Index)>;
 
-// Installs the executor of a kind and gives back the one it replaces. A kind
-// that must be executed but has no executor fails its step with an error.
+// Replace the executor of a kind (or the refresher of lamps, 54, and
+// indicators, 55) and give back the one replaced; nothing for other kinds.
+// A kind that must be executed but has no executor fails its step.
 TBlockExecutor SetBlockExecutor(int32_t Kind, TBlockExecutor Executor);
 TBlockRefresher SetBlockRefresher(int32_t Kind, TBlockRefresher Refresher);
 
