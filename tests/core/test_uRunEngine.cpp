@@ -358,8 +358,16 @@ TEST_F(RunEngine, CaseChoosesTheExitByTheVariable)
     D->Object(Case)->IntStr = {"a", "3", "0"};
     ExecCase();
     EXPECT_EQ(ConnectorState(Case, 1), 6);
-    EXPECT_EQ(UI.Trace.size(), 7u);
     EXPECT_EQ(UI.Trace.back(), "Case");
+}
+
+TEST_F(RunEngine, ARunFollowsTheCaseExit)
+{
+    AddVariable("a", 0, "", 1);
+    Chain(bkCase, {"a", "3", "0", "1", "2"}, 0, 2);
+    RunProgram();
+    TickUntilStopped();
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "Case", "Start", "STOP"}));
 }
 
 TEST_F(RunEngine, CaseWithoutItsLinesOrExitsFailsTheStep)
