@@ -1,0 +1,552 @@
+#include "uProjectFile.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include <sys/stat.h>
+
+#include "uBDiag.h"
+#include "uConst.h"
+#include "uCoreUI.h"
+#include "uKDSCore.h"
+#include "uTextHelpers.h"
+
+TPJSONDoc ProjectDoc = nullptr;
+std::string LastProjectFile;
+const char *const ProductName = "Vorn KDS";
+
+namespace {
+
+// ProjectDoc for the span of one save or load, released however it ends.
+class TDocScope {
+public:
+    TDocScope()
+    {
+        ProjectDoc = new TJSONDoc;
+        ProjectDoc->Init();
+    }
+    ~TDocScope() { Release(); }
+    TDocScope(const TDocScope &) = delete;
+    TDocScope &operator=(const TDocScope &) = delete;
+
+    void Release()
+    {
+        if (!ProjectDoc)
+            return;
+        ProjectDoc->Done();
+        delete ProjectDoc;
+        ProjectDoc = nullptr;
+    }
+};
+
+// "Line0", "X1", ...: the keys of line items and route points.
+std::string NumberedKey(const char *Prefix, int32_t N)
+{
+    std::string Key(Prefix);
+    Key += IntToText(N);
+    return Key;
+}
+
+void ShowNotice(const std::string &Text)
+{
+    if (CoreUI)
+        CoreUI->ShowMessage(Text);
+}
+
+// ---- Writing ----
+
+void PutText(const char *Key, const std::string &Value) { ProjectDoc->AddPair(Key, Value); }
+void PutInt(const char *Key, int32_t Value) { ProjectDoc->AddPair(Key, IntToText(Value)); }
+void PutBool(const char *Key, bool Value) { ProjectDoc->AddPair(Key, BoolToText(Value)); }
+void PutFloat(const char *Key, double Value) { ProjectDoc->AddPair(Key, FloatToText(Value)); }
+
+// An array of Count items, each written by PutItem(i); nothing when Count is 0.
+template <class F>
+void PutArray(const char *Key, int32_t Count, F &&PutItem)
+{
+    if (Count <= 0)
+        return;
+    ProjectDoc->BeginArray();
+    for (int32_t I = 0; I < Count; ++I) {
+        ProjectDoc->NewItem();
+        PutItem(I);
+    }
+    ProjectDoc->EndArray(Key);
+}
+
+void PutLines(const char *Key, const std::vector<std::string> &Lines)
+{
+    PutArray(Key, static_cast<int32_t>(Lines.size()),
+             [&](int32_t I) { PutText(NumberedKey("Line", I).c_str(), Lines[size_t(I)]); });
+}
+
+// Items are written up to the hand-kept count, never past the list.
+template <class T>
+int32_t ItemsInUse(int32_t Count, const std::vector<T> &List)
+{
+    return std::max(0, std::min(Count, static_cast<int32_t>(List.size())));
+}
+
+void PutConnector(const TBDiagConnector &C)
+{
+    PutText("Text", C.Text);
+    PutInt("State", C.State);
+    PutInt("X", C.X);
+    PutInt("Y", C.Y);
+    PutInt("DX", C.DX);
+    PutInt("DY", C.DY);
+    PutInt("VerticalAnchor", C.VerticalAnchor);
+    PutInt("HorizontalAnchor", C.HorizontalAnchor);
+}
+
+void PutBlock(const TBDiagObject &B)
+{
+    PutInt("Type", B.Kind);
+    PutInt("Active", B.Active);
+    PutInt("X", B.X);
+    PutInt("Y", B.Y);
+    PutInt("Width", B.Width);
+    PutInt("Height", B.Height);
+    PutText("Text", B.Text);
+    PutInt("Color", B.Color);
+    PutInt("ConnectorN", B.ConnectorCount);
+    PutInt("IntStrN", static_cast<int32_t>(B.IntStr.size()));
+    PutInt("VisStrN", static_cast<int32_t>(B.VisStr.size()));
+    PutInt("Delay", B.Delay);
+    PutBool("UseDelay", B.UseDelay);
+    PutBool("UseSound", B.UseSound);
+    PutInt("Typ2", B.Typ2);
+    PutInt("SpecialInt", B.SpecialInt);
+    PutText("URLpath", B.URLpath);
+    PutText("URLext", B.URLext);
+    PutArray("Connectors", ItemsInUse(B.ConnectorCount, B.Connectors),
+             [&](int32_t I) { PutConnector(B.Connectors[size_t(I)]); });
+    PutLines("IntStr", B.IntStr);
+    PutLines("VisStr", B.VisStr);
+}
+
+void PutDiagramLink(const TBDiagLink &L)
+{
+    const TElectricLine &R = L.Line;
+    PutText("Text", L.Text);
+    PutInt("State", L.State);
+    PutInt("ObjectStart", L.ObjectStart);
+    PutInt("ObjectEnd", L.ObjectEnd);
+    PutInt("ConnectorStart", L.ConnectorStart);
+    PutInt("ConnectorEnd", L.ConnectorEnd);
+    const int32_t Points[] = {R.X1, R.Y1, R.X2, R.Y2, R.X3, R.Y3, R.X4, R.Y4, R.X5, R.Y5, R.X6, R.Y6};
+    for (int32_t P = 0; P < 12; ++P)
+        PutInt(NumberedKey(P % 2 == 0 ? "X" : "Y", P / 2 + 1).c_str(), Points[P]);
+    PutInt("orientation1", R.orientation1);
+    PutInt("orientation2", R.orientation2);
+}
+
+void PutDiagram(const TBDiag &D)
+{
+    PutText("Name", D.Name);
+    PutText("Comment", D.Comment);
+    PutInt("Order", D.Order);
+    PutInt("ObjN", D.ObjectCount);
+    PutInt("LinkN", D.LinkCount);
+    PutArray("Objects", D.ObjectsInUse(), [&](int32_t I) { PutBlock(*D.Objects[size_t(I)]); });
+    PutArray("Links", D.LinksInUse(), [&](int32_t I) { PutDiagramLink(*D.Links[size_t(I)]); });
+}
+
+// ---- Reading ----
+
+bool GetText(const char *Key, std::string &Field)
+{
+    if (!ProjectDoc->ReadValue(Key))
+        return false;
+    Field = ProjectDoc->Value;
+    return true;
+}
+
+template <class T>
+void GetInt(const char *Key, T &Field)
+{
+    if (ProjectDoc->ReadValue(Key))
+        Field = static_cast<T>(TextToInt(ProjectDoc->Value));
+}
+
+void GetBool(const char *Key, bool &Field)
+{
+    if (ProjectDoc->ReadValue(Key))
+        Field = TextToBool(ProjectDoc->Value);
+}
+
+void GetFloat(const char *Key, double &Field)
+{
+    if (ProjectDoc->ReadValue(Key))
+        Field = TextToFloat(ProjectDoc->Value);
+}
+
+// Calls GetItem(i) with item i selected, for every element of the array Key.
+template <class F>
+void GetArray(const char *Key, F &&GetItem)
+{
+    if (!ProjectDoc->EnterArray(Key))
+        return;
+    const int32_t Count = ProjectDoc->Count;
+    for (int32_t I = 0; I < Count; ++I) {
+        ProjectDoc->SelectItem(I);
+        GetItem(I);
+    }
+    ProjectDoc->LeaveArray();
+}
+
+// Reads an array only when its count key says it holds something; the items
+// made are those of the array, whatever the count said.
+template <class F>
+void GetCountedArray(int32_t CountInFile, const char *Key, F &&GetItem)
+{
+    if (CountInFile > 0)
+        GetArray(Key, GetItem);
+}
+
+void GetVariables(int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Variables", [](int32_t) {
+        auto V = std::make_unique<TVar>();
+        GetText("Name", V->Name);
+        GetText("Comment", V->Comment);
+        GetInt("Type", V->VarType);
+        GetFloat("Value", V->Value);
+        Vars.push_back(std::move(V));
+        VarCount = static_cast<int32_t>(Vars.size());
+    });
+}
+
+void GetServers(int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Servers", [](int32_t) {
+        auto S = std::make_unique<TServerProp>();
+        GetText("Name", S->Name);
+        std::string Protocol;
+        if (GetText("Protocol", Protocol))
+            S->Protocol = static_cast<TProtocolOPC>(StrToProtocol(Protocol));
+        GetText("URL", S->URL);
+        GetText("IP", S->IP);
+        GetInt("Port", S->Port);
+        GetInt("Period", S->Period);
+        Servers.push_back(std::move(S));
+        ServerCount = static_cast<int32_t>(Servers.size());
+    });
+}
+
+void GetLinks(int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Links", [](int32_t) {
+        auto L = std::make_unique<TLink>();
+        GetText("ServerName", L->ServerName);
+        GetText("VarName", L->VarName);
+        GetText("Tag", L->Tag);
+        GetText("Value", L->Value);
+        uint8_t Dir = L->Dir;
+        GetInt("Dir", Dir);
+        L->Dir = static_cast<TLinkDir>(Dir);
+        Links.push_back(std::move(L));
+        LinkCount = static_cast<int32_t>(Links.size());
+    });
+}
+
+void GetConnectors(TBDiagObject &B, int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Connectors", [&](int32_t) {
+        TBDiagConnector C;
+        C.Init(&B, B.Diag ? B.Diag->Canvas : nullptr);
+        GetText("Text", C.Text);
+        GetInt("State", C.State);
+        GetInt("X", C.X);
+        GetInt("Y", C.Y);
+        GetInt("DX", C.DX);
+        GetInt("DY", C.DY);
+        GetInt("VerticalAnchor", C.VerticalAnchor);
+        GetInt("HorizontalAnchor", C.HorizontalAnchor);
+        B.Connectors.push_back(std::move(C));
+        B.ConnectorCount = static_cast<int32_t>(B.Connectors.size());
+    });
+}
+
+// A block read from a file starts without lines (kind 0), so the lines are
+// exactly those of the array.
+void GetLines(const char *Key, int32_t CountInFile, std::vector<std::string> &Lines)
+{
+    GetCountedArray(CountInFile, Key, [&](int32_t I) {
+        std::string Line;
+        if (GetText(NumberedKey("Line", I).c_str(), Line))
+            Lines.push_back(Line);
+    });
+}
+
+void GetBlocks(TBDiag &D, int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Objects", [&](int32_t) {
+        // Kind 0 first, as a block read from a file gets no picture control.
+        auto B = std::make_unique<TBDiagObject>(&D, -1, -1, 0);
+        GetInt("Type", B->Kind);
+        GetInt("Active", B->Active);
+        GetInt("X", B->X);
+        GetInt("Y", B->Y);
+        GetInt("Width", B->Width);
+        GetInt("Height", B->Height);
+        GetText("Text", B->Text);
+        GetInt("Color", B->Color);
+        int32_t ConnectorN = 0, IntStrN = 0, VisStrN = 0;
+        GetInt("ConnectorN", ConnectorN);
+        GetInt("IntStrN", IntStrN);
+        GetInt("VisStrN", VisStrN);
+        GetInt("Delay", B->Delay);
+        GetBool("UseDelay", B->UseDelay);
+        GetBool("UseSound", B->UseSound);
+        GetInt("Typ2", B->Typ2);
+        GetInt("SpecialInt", B->SpecialInt);
+        GetText("URLpath", B->URLpath);
+        GetText("URLext", B->URLext);
+        GetConnectors(*B, ConnectorN);
+        GetLines("IntStr", IntStrN, B->IntStr);
+        GetLines("VisStr", VisStrN, B->VisStr);
+        D.Objects.push_back(std::move(B));
+        D.ObjectCount = static_cast<int32_t>(D.Objects.size());
+    });
+}
+
+void CheckBlockIndex(const TBDiag &D, int32_t LinkIndex, int32_t Block)
+{
+    if (Block >= -1 && Block < D.ObjectCount)
+        return;
+    std::string Text = "Ошибка в файле проекта: связь ";
+    Text += IntToText(LinkIndex) + " диаграммы \"" + D.Name + "\" ведёт к блоку " + IntToText(Block) + ", которого нет";
+    throw std::runtime_error(Text);
+}
+
+void GetDiagramLinks(TBDiag &D, int32_t CountInFile)
+{
+    GetCountedArray(CountInFile, "Links", [&](int32_t J) {
+        auto L = std::make_unique<TBDiagLink>(&D);
+        TElectricLine &R = L->Line;
+        GetText("Text", L->Text);
+        GetInt("State", L->State);
+        GetInt("ObjectStart", L->ObjectStart);
+        GetInt("ObjectEnd", L->ObjectEnd);
+        GetInt("ConnectorStart", L->ConnectorStart);
+        GetInt("ConnectorEnd", L->ConnectorEnd);
+        // Connector indices may name exits a case block no longer has: the
+        // diagram treats such an end as unattached. A block that is not
+        // there at all only comes from a damaged file.
+        CheckBlockIndex(D, J, L->ObjectStart);
+        CheckBlockIndex(D, J, L->ObjectEnd);
+        int32_t *Points[] = {&R.X1, &R.Y1, &R.X2, &R.Y2, &R.X3, &R.Y3, &R.X4, &R.Y4, &R.X5, &R.Y5, &R.X6, &R.Y6};
+        for (int32_t P = 0; P < 12; ++P)
+            GetInt(NumberedKey(P % 2 == 0 ? "X" : "Y", P / 2 + 1).c_str(), *Points[P]);
+        GetInt("orientation1", R.orientation1);
+        GetInt("orientation2", R.orientation2);
+        D.Links.push_back(std::move(L));
+        D.LinkCount = static_cast<int32_t>(D.Links.size());
+    });
+}
+
+void GetDiagram(TBDiag &D)
+{
+    GetText("Name", D.Name);
+    GetText("Comment", D.Comment);
+    GetInt("Order", D.Order);
+    int32_t ObjN = 0, LinkN = 0;
+    GetInt("ObjN", ObjN);
+    GetInt("LinkN", LinkN);
+    GetBlocks(D, ObjN);
+    GetDiagramLinks(D, LinkN);
+}
+
+void GetDiagrams(int32_t DiagN)
+{
+    if (DiagN <= 0)
+        return;
+    if (!ProjectDoc->EnterArray("Diagrams")) {
+        AddDiagrams(1);
+        CurDiagram = Diagrams[0].get();
+        return;
+    }
+    // As many diagrams as the array has items, numbered on from "OrderN".
+    const int32_t Count = ProjectDoc->Count;
+    AddDiagrams(Count);
+    if (DiagCount > 0)
+        CurDiagram = Diagrams[0].get();
+    for (int32_t I = 0; I < Count; ++I) {
+        ProjectDoc->SelectItem(I);
+        GetDiagram(*Diagrams[size_t(I)]);
+    }
+    ProjectDoc->LeaveArray();
+}
+
+void GetRootValues(int32_t &DiagN, int32_t &VarN, int32_t &ServerN, int32_t &LinkN)
+{
+    GetInt("Version", ProjectVersion);
+    GetText("Name", ProjectName);
+    GetText("Comment", ProjectComment);
+    GetText("Author", ProjectAuthor);
+    GetText("ActionsLog", ActsLogName);
+    GetText("EventsLog", EventsLogName);
+    GetText("ActionsExt", ActsLogExt);
+    GetText("EventsExt", EventsLogExt);
+    GetBool("ActionsLogOn", ActsLogOn);
+    GetBool("EventsLogOn", EventsLogOn);
+    GetInt("AddDateToLogName", AddDateToLogName);
+    GetInt("Fon", ColorFon);
+    GetInt("DiagN", DiagN);
+    GetInt("PVN", VarN);
+    GetInt("ServerN", ServerN);
+    GetInt("LinkN", LinkN);
+    GetInt("Delay", BlockDelay);
+    GetInt("OrderN", DiagCounter);
+}
+
+void AddCurrentDiagramIfNone()
+{
+    if (DiagCount > 0 && !Diagrams.empty())
+        return;
+    AddDiagrams(1);
+    CurDiagram = Diagrams[0].get();
+}
+
+// After a load that failed part way the project is no file's: saving it
+// must ask for a name rather than overwrite the file that failed.
+void ForgetProjectFile()
+{
+    ProjectFile.clear();
+    ProjectDir.clear();
+    ProjectFileName.clear();
+}
+
+bool IsExistingFile(const std::string &FileName)
+{
+    struct stat St {};
+    return ::stat(FileName.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+}
+
+} // namespace
+
+void BuildProjectJSON()
+{
+    PutText("Program", ProductName);
+    PutText("Version", "1");
+    PutText("Name", ProjectName);
+    PutText("Comment", ProjectComment);
+    PutText("Author", ProjectAuthor);
+    PutText("ActionsLog", ActsLogName);
+    PutText("EventsLog", EventsLogName);
+    PutText("ActionsExt", ActsLogExt);
+    PutText("EventsExt", EventsLogExt);
+    PutBool("ActionsLogOn", ActsLogOn);
+    PutBool("EventsLogOn", EventsLogOn);
+    PutInt("AddDateToLogName", AddDateToLogName);
+    PutInt("Fon", ColorFon);
+    PutInt("DiagN", DiagCount);
+    PutInt("PVN", VarCount);
+    PutInt("ServerN", ServerCount);
+    PutInt("LinkN", LinkCount);
+    PutInt("Delay", BlockDelay);
+    PutInt("OrderN", DiagCounter);
+    PutArray("Variables", ItemsInUse(VarCount, Vars), [](int32_t I) {
+        const TVar &V = *Vars[size_t(I)];
+        PutText("Name", V.Name);
+        PutText("Comment", V.Comment);
+        PutInt("Type", V.VarType);
+        PutFloat("Value", V.Value);
+    });
+    PutArray("Servers", ItemsInUse(ServerCount, Servers), [](int32_t I) {
+        const TServerProp &S = *Servers[size_t(I)];
+        PutText("Name", S.Name);
+        PutText("URL", S.URL);
+        PutText("IP", S.IP);
+        PutInt("Port", S.Port);
+        PutText("Protocol", ProtocolToStr(S.Protocol));
+        PutInt("Period", S.Period);
+    });
+    PutArray("Links", ItemsInUse(LinkCount, Links), [](int32_t I) {
+        const TLink &L = *Links[size_t(I)];
+        PutText("ServerName", L.ServerName);
+        PutText("VarName", L.VarName);
+        PutText("Tag", L.Tag);
+        PutText("Value", L.Value);
+        PutInt("Dir", L.Dir);
+    });
+    PutArray("Diagrams", ItemsInUse(DiagCount, Diagrams), [](int32_t I) { PutDiagram(*Diagrams[size_t(I)]); });
+}
+
+std::string ProjectSaveName(const std::string &FileName)
+{
+    const size_t NameStart = FileName.find_last_of("/\\") + 1; // 0 when there is no folder
+    const size_t Dot = FileName.find_last_of('.');
+    if (Dot == std::string::npos || Dot < NameStart)
+        return FileName + ".json";
+    if (FileName.compare(Dot, std::string::npos, ".json") == 0)
+        return FileName;
+    return FileName.substr(0, Dot) + ".json";
+}
+
+bool SaveProject(const std::string &FileName)
+{
+    const std::string Target = ProjectSaveName(FileName);
+    bool Saved = false;
+    {
+        TDocScope Scope;
+        try {
+            BuildProjectJSON();
+            ProjectDoc->SaveToFile(Target);
+            Saved = true;
+        } catch (...) {
+            Saved = false;
+        }
+    }
+    if (!Saved) {
+        ShowNotice("Ошибка при сохранении проекта!");
+        return false;
+    }
+    LastProjectFile = Target;
+    ShowNotice("Проект " + LastProjectFile + " сохранен");
+    return true;
+}
+
+bool LoadProject(const std::string &FileName)
+{
+    if (!IsExistingFile(FileName)) {
+        ShowNotice("Файл не найден!");
+        return false;
+    }
+    TDocScope Scope;
+    if (CurDiagram)
+        CurDiagram->ClearCanvas();
+    ClearProject(); // leaves no current diagram
+    try {
+        if (ProjectDoc->LoadFromFile(FileName)) {
+            std::string Program;
+            if (GetText("Program", Program) && Program != ProductName) {
+                Scope.Release();
+                ForgetProjectFile();
+                // The message box lets timers run: they must find a diagram.
+                AddCurrentDiagramIfNone();
+                ShowNotice("Этот файл не для " + std::string(ProductName) + ", а для " + Program + "!");
+                return false;
+            }
+            int32_t DiagN = 0, VarN = 0, ServerN = 0, LinkN = 0;
+            GetRootValues(DiagN, VarN, ServerN, LinkN);
+            GetVariables(VarN);
+            GetServers(ServerN);
+            GetLinks(LinkN);
+            GetDiagrams(DiagN);
+        }
+    } catch (...) {
+        Scope.Release();
+        AddCurrentDiagramIfNone();
+        ForgetProjectFile();
+        throw;
+    }
+    Scope.Release();
+    AddCurrentDiagramIfNone();
+    CurDiagram->Redraw();
+    ProjectFile = FileName;
+    LastProjectFile = FileName;
+    return true;
+}

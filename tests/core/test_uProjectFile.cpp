@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "FakeCoreUI.h"
+#include "uBDiag.h"
+#include "uKDSCore.h"
+#include "uProjectFile.h"
+#include "uTextHelpers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Bom = "\xEF\xBB\xBF";
+const fs::path DataDir = fs::path(__FILE__).parent_path() / "data";
+
+std::string ReadBytes(const fs::path &Path)
+{
+    std::ifstream In(Path, std::ios::binary);
+    std::ostringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+void WriteBytes(const fs::path &Path, const std::string &Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
+
+// Equal texts, or where they first differ (the texts are too long to print).
+::testing::AssertionResult SameText(const std::string &A, const std::string &B)
+{
+    if (A == B)
+        return ::testing::AssertionSuccess();
+    size_t At = 0;
+    while (At < A.size() && At < B.size() && A[At] == B[At])
+        ++At;
+    return ::testing::AssertionFailure() << "differ at byte " << At << ": ..." << A.substr(At, 80) << "... vs ..."
+                                         << B.substr(At, 80) << "...";
+}
+
+// Every stored field of the project, one per line, to compare two states.
+std::string StateText()
+{
+    std::ostringstream S;
+    S << ProjectName << '|' << ProjectComment << '|' << ProjectAuthor << '|' << ActsLogName << '|' << EventsLogName
+      << '|' << ActsLogExt << '|' << EventsLogExt << '|' << ActsLogOn << EventsLogOn << '|' << AddDateToLogName
+      << '|' << ColorFon << '|' << BlockDelay << '\n';
+    S << "vars " << VarCount << '/' << Vars.size() << '\n';
+    for (const auto &V : Vars)
+        S << V->Name << '|' << V->Comment << '|' << V->VarType << '|' << V->Value << '\n';
+    S << "servers " << ServerCount << '/' << Servers.size() << '\n';
+    for (const auto &Sv : Servers)
+        S << Sv->Name << '|' << int(Sv->Protocol) << '|' << Sv->URL << '|' << Sv->IP << '|' << Sv->Port << '|'
+          << Sv->Period << '\n';
+    S << "links " << LinkCount << '/' << Links.size() << '\n';
+    for (const auto &L : Links)
+        S << L->ServerName << '|' << L->VarName << '|' << L->Tag << '|' << L->Value << '|' << int(L->Dir) << '\n';
+    S << "diagrams " << DiagCount << '/' << Diagrams.size() << " current " << (CurDiagram == Diagrams[0].get())
+      << '\n';
+    for (const auto &D : Diagrams) {
+        S << D->Name << '|' << D->Comment << '|' << D->Order << '|' << D->ObjectCount << '/' << D->Objects.size()
+          << '|' << D->LinkCount << '/' << D->Links.size() << '\n';
+        for (const auto &B : D->Objects) {
+            S << " block " << B->Kind << '|' << B->Active << '|' << B->X << ',' << B->Y << ',' << B->Width << ','
+              << B->Height << '|' << B->Text << '|' << B->Color << '|' << B->Delay << B->UseDelay << B->UseSound
+              << '|' << B->Typ2 << '|' << B->SpecialInt << '|' << B->URLpath << '|' << B->URLext << '|'
+              << (B->Diag == D.get()) << '\n';
+            S << "  connectors " << B->ConnectorCount << '/' << B->Connectors.size() << ':';
+            for (const auto &C : B->Connectors)
+                S << ' ' << C.Text << '|' << C.State << '|' << C.X << ',' << C.Y << ',' << C.DX << ',' << C.DY << '|'
+                  << int(C.VerticalAnchor) << int(C.HorizontalAnchor) << (C.Owner == B.get());
+            S << "\n  intstr:";
+            for (const auto &Line : B->IntStr)
+                S << " [" << Line << ']';
+            S << "\n  visstr:";
+            for (const auto &Line : B->VisStr)
+                S << " [" << Line << ']';
+            S << '\n';
+        }
+        for (const auto &L : D->Links) {
+            const TElectricLine &R = L->Line;
+            S << " link " << L->Text << '|' << L->State << '|' << L->ObjectStart << ',' << L->ConnectorStart << "->"
+              << L->ObjectEnd << ',' << L->ConnectorEnd << '|' << R.X1 << ',' << R.Y1 << ',' << R.X2 << ',' << R.Y2
+              << ',' << R.X3 << ',' << R.Y3 << ',' << R.X4 << ',' << R.Y4 << ',' << R.X5 << ',' << R.Y5 << ','
+              << R.X6 << ',' << R.Y6 << '|' << R.orientation1 << ',' << R.orientation2 << '\n';
+        }
+    }
+    return S.str();
+}
+
+// One variable, one OPC UA server entry, one link, and a diagram with one
+// block of each kind joined by two links.
+void FillSampleProject()
+{
+    ProjectName = "Насос \"Н-1\"";
+    ProjectComment = "Пуск и останов";
+    ProjectAuthor = "Иванов И.И.";
+    ActsLogName = "\\acts";
+    ActsLogOn = true;
+    AddDateToLogName = 1;
+    ColorFon = 0xF0E0D0;
+    BlockDelay = 250;
+    AddVariable("Level", 0, "Уровень, м", 2.5);
+    AddServerUA("PLC", "opc.tcp://127.0.0.1:4840", 500);
+    AddLink("PLC", "Level", "ns=2;s=Tank.Level", ld_ToVar);
+    Links[0]->Value = "(2.5)";
+
+    TBDiag &D = *CurDiagram;
+    D.Name = "Главная";
+    const int32_t Kinds[] = {11, 12, 13, 21, 22, 31, 32, 41, 42, 43, 44, 45, 51, 52, 53, 54, 55, 61, 62, 71, 72, 73};
+    int32_t Y = 10;
+    for (int32_t Kind : Kinds) {
+        D.AddObject(20, Y, Kind, FindBlockKind(Kind)->Caption);
+        Y += 110;
+    }
+    TBDiagObject &Calc = *D.Objects[5];
+    Calc.IntStr = {"x := Level * 2", "msg := \"C:\\tmp\""};
+    Calc.VisStr = {"x = 2L"};
+    Calc.Active = 2;
+    Calc.UseDelay = true;
+    Calc.URLpath = "\\docs\\pump";
+    Calc.URLext = "pdf";
+    Calc.Connectors[1].State = 6;
+    Calc.Connectors[1].Text = "out";
+    D.Objects[20]->SpecialInt = 3;
+
+    D.AddLink(0, 1);
+    TBDiagLink &L = *D.Links[0];
+    L.ObjectEnd = 5;
+    L.ConnectorEnd = 0;
+    L.Line.X1 = 70, L.Line.Y1 = 40, L.Line.X2 = 70, L.Line.Y2 = 560;
+    L.Line.X3 = 70, L.Line.Y3 = 50, L.Line.X4 = 70, L.Line.Y4 = 300;
+    L.Line.X5 = 70, L.Line.Y5 = 300, L.Line.X6 = 70, L.Line.Y6 = 550;
+    L.Line.orientation1 = 14;
+    L.Line.orientation2 = 13;
+    D.AddLink(5, 1); // a link still being drawn: no end yet
+    // Connector positions and routes as a diagram on the screen has them.
+    for (auto &B : D.Objects)
+        B->UpdateGeometry();
+    D.Redraw();
+}
+
+class ProjectFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DecimalSep = '.';
+        SavedFon = ColorFon;
+        InitProject();
+        Dir = fs::temp_directory_path() /
+              ("uprojectfile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override
+    {
+        FreeProject();
+        ColorFon = SavedFon;
+        fs::remove_all(Dir);
+    }
+    std::string Path(const std::string &Name) const { return (Dir / Name).string(); }
+
+    TFakeCoreUI UI;
+    fs::path Dir;
+    TColor SavedFon = 0;
+};
+
+} // namespace
+
+TEST_F(ProjectFiles, SavesTheGoldenFileAndLoadsItBack)
+{
+    FillSampleProject();
+    const std::string Before = StateText();
+    ASSERT_TRUE(SaveProject(Path("sample")));
+    EXPECT_EQ(UI.Messages.back(), "Проект " + Path("sample.json") + " сохранен");
+    EXPECT_EQ(LastProjectFile, Path("sample.json"));
+    const std::string Golden = ReadBytes(DataDir / "project_golden.json");
+    ASSERT_FALSE(Golden.empty());
+    EXPECT_TRUE(SameText(ReadBytes(Path("sample.json")), Golden));
+
+    NewProject();
+    ColorFon = 0xFFFFFF;
+    ASSERT_TRUE(LoadProject((DataDir / "project_golden.json").string()));
+    EXPECT_TRUE(SameText(StateText(), Before));
+    EXPECT_EQ(ProjectFile, (DataDir / "project_golden.json").string());
+    // The diagrams read are numbered on from the stored counter.
+    EXPECT_EQ(DiagCounter, 2);
+
+    ASSERT_TRUE(SaveProject(Path("again.json")));
+    std::string Again = ReadBytes(Path("again.json"));
+    const std::string Order2 = "\"OrderN\" : \"2\"";
+    ASSERT_NE(Again.find(Order2), std::string::npos);
+    Again.replace(Again.find(Order2), Order2.size(), "\"OrderN\" : \"1\"");
+    EXPECT_TRUE(SameText(Again, Golden));
+}
+
+TEST_F(ProjectFiles, KeysInCapitalsLoadTheSame)
+{
+    const std::string Golden = ReadBytes(DataDir / "project_golden.json");
+    ASSERT_TRUE(LoadProject((DataDir / "project_golden.json").string()));
+    const std::string Expected = StateText();
+
+    std::string Upper;
+    std::regex Key("\"([A-Za-z0-9]+)\" : ");
+    auto Begin = std::sregex_iterator(Golden.begin(), Golden.end(), Key);
+    size_t Last = 0;
+    for (auto It = Begin; It != std::sregex_iterator(); ++It) {
+        Upper += Golden.substr(Last, size_t(It->position()) - Last);
+        std::string K = It->str();
+        for (char &C : K)
+            C = static_cast<char>(std::toupper(static_cast<unsigned char>(C)));
+        Upper += K;
+        Last = size_t(It->position() + It->length());
+    }
+    Upper += Golden.substr(Last);
+    ASSERT_NE(Upper.find("\"OBJECTS\" : "), std::string::npos);
+    ASSERT_NE(Upper.find("\"Vorn KDS\""), std::string::npos);
+    WriteBytes(Dir / "upper.json", Upper);
+
+    NewProject();
+    ASSERT_TRUE(LoadProject(Path("upper.json")));
+    // Diagram order numbers go on from the file's "OrderN" at every load.
+    EXPECT_TRUE(SameText(StateText(), Expected));
+}
+
+TEST_F(ProjectFiles, EmptyProjectWritesCountsButNoArrays)
+{
+    ProjectName = "P";
+    AddVariable("third", 1, "", 1.0 / 3);
+    ASSERT_TRUE(SaveProject(Path("p.json")));
+    const std::string Text = ReadBytes(Path("p.json"));
+    EXPECT_EQ(Text.rfind(Bom + "{ \"Program\" : \"Vorn KDS\", \"Version\" : \"1\", \"Name\" : \"P\", ", 0), 0u);
+    EXPECT_NE(Text.find("\"PVN\" : \"1\", \"ServerN\" : \"0\", \"LinkN\" : \"0\", \"Delay\" : \"1000\""),
+              std::string::npos);
+    EXPECT_NE(Text.find("\"Variables\" : [{ \"Name\" : \"third\", \"Comment\" : \"\", \"Type\" : \"1\", "
+                        "\"Value\" : \"0.3333\" }]"),
+              std::string::npos);
+    EXPECT_EQ(Text.find("\"Servers\""), std::string::npos);
+    EXPECT_EQ(Text.find("\"Links\""), std::string::npos);
+    EXPECT_NE(Text.find("\"ObjN\" : \"0\", \"LinkN\" : \"0\" }]"), std::string::npos);
+    EXPECT_EQ(Text.find("\"Objects\""), std::string::npos);
+    EXPECT_EQ(Text.back(), '\n');
+    EXPECT_EQ(Text.find('\n'), Text.size() - 1);
+
+    ASSERT_TRUE(LoadProject(Path("p.json")));
+    ASSERT_EQ(VarCount, 1);
+    EXPECT_DOUBLE_EQ(Vars[0]->Value, 0.3333);
+}
+
+TEST_F(ProjectFiles, SaveNameGetsTheJsonExtension)
+{
+    const std::pair<std::string, std::string> Cases[] = {
+        {"plan", "plan.json"},           {"plan.json", "plan.json"},         {"plan.txt", "plan.json"},
+        {"plan.JSON", "plan.json"},      {"my.plan.txt", "my.plan.json"},    {"/a.b/plan", "/a.b/plan.json"},
+        {"/a.b/plan.x", "/a.b/plan.json"}, {"plan.", "plan.json"},
+    };
+    for (const auto &[Given, Saved] : Cases)
+        EXPECT_EQ(ProjectSaveName(Given), Saved) << Given;
+
+    ASSERT_TRUE(SaveProject(Path("plan.txt")));
+    EXPECT_TRUE(fs::exists(Dir / "plan.json"));
+    EXPECT_FALSE(fs::exists(Dir / "plan.txt"));
+}
+
+TEST_F(ProjectFiles, FailedSaveKeepsTheOldFile)
+{
+    ASSERT_TRUE(SaveProject(Path("first.json")));
+    const std::string Long = Path(std::string(250, 'p') + ".json");
+    WriteBytes(Long, "old project");
+    UI.Messages.clear();
+    EXPECT_FALSE(SaveProject(Long));
+    EXPECT_EQ(ReadBytes(Long), "old project");
+    EXPECT_EQ(UI.Messages, std::vector<std::string>{"Ошибка при сохранении проекта!"});
+    EXPECT_EQ(LastProjectFile, Path("first.json"));
+    EXPECT_EQ(ProjectDoc, nullptr);
+
+    EXPECT_FALSE(SaveProject(Path("no/such/folder/p.json")));
+    EXPECT_EQ(UI.Messages.size(), 2u);
+}
+
+TEST_F(ProjectFiles, MissingFileChangesNothing)
+{
+    FillSampleProject();
+    ProjectFile = Path("open.json");
+    const std::string Before = StateText();
+    EXPECT_FALSE(LoadProject(Path("missing.json")));
+    EXPECT_FALSE(LoadProject(Dir.string()));
+    EXPECT_EQ(UI.Messages, (std::vector<std::string>{"Файл не найден!", "Файл не найден!"}));
+    EXPECT_TRUE(SameText(StateText(), Before));
+    EXPECT_EQ(ProjectFile, Path("open.json"));
+}
+
+TEST_F(ProjectFiles, AnotherProductIsRefused)
+{
+    FillSampleProject();
+    ProjectFile = Path("open.json");
+    ProjectDir = Dir.string();
+    ProjectFileName = "open";
+    for (const char *Program : {"Other", "vorn kds"}) {
+        WriteBytes(Dir / "other.json",
+                   Bom + "{ \"Program\" : \"" + Program + "\", \"Name\" : \"X\", \"PVN\" : \"1\", \"Variables\" : "
+                                                          "[{ \"Name\" : \"v\" }] }\n");
+        UI.Messages.clear();
+        EXPECT_FALSE(LoadProject(Path("other.json")));
+        EXPECT_EQ(UI.Messages,
+                  std::vector<std::string>{std::string("Этот файл не для Vorn KDS, а для ") + Program + "!"});
+        EXPECT_EQ(VarCount, 0);
+        EXPECT_EQ(ServerCount + LinkCount, 0);
+        EXPECT_NE(ProjectName, "X");
+        ASSERT_EQ(DiagCount, 1);
+        EXPECT_EQ(CurDiagram, Diagrams[0].get());
+        EXPECT_EQ(CurDiagram->ObjectCount, 0);
+        EXPECT_EQ(ProjectFile + ProjectDir + ProjectFileName, "");
+        EXPECT_EQ(ProjectDoc, nullptr);
+    }
+}
+
+TEST_F(ProjectFiles, MalformedFilesRaiseAndLeaveAConsistentProject)
+{
+    const std::string Golden = ReadBytes(DataDir / "project_golden.json");
+    const std::string Head = Bom + "{ \"Program\" : \"Vorn KDS\", \"DiagN\" : \"1\", ";
+    const std::string Tail = " }\n";
+    auto WithLink = [&](const std::string &Start, const std::string &End) {
+        return Head +
+               "\"Diagrams\" : [{ \"ObjN\" : \"1\", \"LinkN\" : \"1\", \"Objects\" : [{ \"Type\" : \"11\" }], "
+               "\"Links\" : [{ \"ObjectStart\" : \"" +
+               Start + "\", \"ObjectEnd\" : \"" + End + "\" }] }]" + Tail;
+    };
+    struct Case {
+        const char *What;
+        std::string Text;
+    } Cases[] = {
+        {"not JSON", "Vorn KDS project\n"},
+        {"truncated", Golden.substr(0, Golden.size() / 2)},
+        {"root is an array", "[{ \"Program\" : \"Vorn KDS\" }]"},
+        {"item is no object", Head + "\"Diagrams\" : [\"first\"]" + Tail},
+        {"number that is none", Bom + "{ \"PVN\" : \"1\", \"Variables\" : [{ \"Value\" : \"e5\" }] }"},
+        {"block beyond the list", WithLink("0", "1")},
+        {"block below -1", WithLink("-2", "0")},
+        {"arrays too deep", Head + "\"X\" : " + std::string(40, '[') + std::string(40, ']') + Tail},
+    };
+    for (const auto &C : Cases) {
+        NewProject();
+        FillSampleProject();
+        ProjectFile = Path("open.json");
+        WriteBytes(Dir / "bad.json", C.Text);
+        EXPECT_ANY_THROW(LoadProject(Path("bad.json"))) << C.What;
+        EXPECT_EQ(ProjectDoc, nullptr) << C.What;
+        ASSERT_GE(DiagCount, 1) << C.What;
+        EXPECT_EQ(DiagCount, int32_t(Diagrams.size())) << C.What;
+        EXPECT_EQ(CurDiagram, Diagrams[0].get()) << C.What;
+        EXPECT_EQ(ProjectFile, "") << C.What;
+        EXPECT_EQ(VarCount, int32_t(Vars.size())) << C.What;
+    }
+
+    // Indices of -1 (a link not attached yet) are kept.
+    WriteBytes(Dir / "ok.json", WithLink("0", "-1"));
+    ASSERT_TRUE(LoadProject(Path("ok.json")));
+    ASSERT_EQ(CurDiagram->LinkCount, 1);
+    EXPECT_EQ(CurDiagram->Links[0]->ObjectEnd, -1);
+}
+
+TEST_F(ProjectFiles, FilesWithoutValuesGiveOneEmptyDiagram)
+{
+    const std::string Texts[] = {"", Bom, Bom + "  \n", Bom + "{}\n", Bom + "{ \"DiagN\" : \"0\" }\n",
+                                 Bom + "{ \"DiagN\" : 1, \"PVN\" : 2 }\n", Bom + "{ \"DiagN\" : \"2\" }\n"};
+    for (const auto &Text : Texts) {
+        FillSampleProject();
+        WriteBytes(Dir / "e.json", Text);
+        ASSERT_TRUE(LoadProject(Path("e.json"))) << Text;
+        EXPECT_EQ(DiagCount, 1) << Text;
+        EXPECT_EQ(CurDiagram, Diagrams[0].get());
+        EXPECT_EQ(CurDiagram->ObjectCount, 0);
+        EXPECT_EQ(VarCount + ServerCount + LinkCount, 0);
+        EXPECT_EQ(ProjectName, "Насос \"Н-1\"") << "absent keys keep their values";
+        EXPECT_EQ(ProjectFile, Path("e.json"));
+    }
+}
+
+TEST_F(ProjectFiles, ListsFollowTheArraysNotTheCounts)
+{
+    WriteBytes(Dir / "c.json",
+               Bom + "{ \"DiagN\" : \"1\", \"OrderN\" : \"5\", \"PVN\" : \"7\", \"ServerN\" : \"0\", "
+                     "\"Variables\" : [{ \"Name\" : \"a\" }, { \"Name\" : \"b\" }], "
+                     "\"Servers\" : [{ \"Name\" : \"S\" }], "
+                     "\"Diagrams\" : [{ \"Order\" : \"9\", \"ObjN\" : \"1\", \"Objects\" : "
+                     "[{ \"Type\" : \"31\", \"ConnectorN\" : \"1\", \"IntStrN\" : \"5\", "
+                     "\"Connectors\" : [{ \"X\" : \"1\" }, { \"X\" : \"2\" }, { \"X\" : \"3\" }], "
+                     "\"IntStr\" : [{ \"Line0\" : \"a\" }, { \"Other\" : \"b\" }, { \"Line2\" : \"c\" }], "
+                     "\"VisStr\" : [{ \"Line0\" : \"v\" }] }, { \"Type\" : \"51\" }] }, "
+                     "{ \"Name\" : \"second\", \"ObjN\" : \"0\", \"Objects\" : [{ \"Type\" : \"11\" }] }] }\n");
+    ASSERT_TRUE(LoadProject(Path("c.json")));
+    EXPECT_EQ(VarCount, 2);
+    EXPECT_EQ(Vars[1]->Name, "b");
+    EXPECT_EQ(ServerCount, 0);
+    ASSERT_EQ(DiagCount, 2);
+    EXPECT_EQ(DiagCounter, 7);
+    EXPECT_EQ(Diagrams[0]->Order, 9);
+    EXPECT_EQ(Diagrams[1]->Order, 7);
+    EXPECT_EQ(Diagrams[1]->Name, "second");
+    EXPECT_EQ(Diagrams[1]->ObjectCount, 0);
+    const TBDiag &D = *Diagrams[0];
+    ASSERT_EQ(D.ObjectCount, 2);
+    const TBDiagObject &B = *D.Objects[0];
+    EXPECT_EQ(B.Kind, 31);
+    ASSERT_EQ(B.ConnectorCount, 3);
+    EXPECT_EQ(B.Connectors.size(), 3u);
+    EXPECT_EQ(B.Connectors[2].X, 3);
+    EXPECT_EQ(B.IntStr, (std::vector<std::string>{"a", "c"}));
+    EXPECT_TRUE(B.VisStr.empty()); // no "VisStrN"
+    EXPECT_EQ(B.Width, 20);        // the reader's kind-0 block, as the file has no size
+    EXPECT_EQ(D.Objects[1]->Kind, 51);
+    EXPECT_EQ(D.Objects[1]->Image, nullptr);
+}
