@@ -24,6 +24,8 @@
 #include "uDialogs.h"
 #include "uImageWidget.h"
 #include "uKDSCore.h"
+#include "uLogFiles.h"
+#include "uRunEngine.h"
 #include "uMainUI.h"
 #include "uQtCanvas.h"
 #include "uTextHelpers.h"
@@ -71,6 +73,50 @@ void TFormMain::ConnectCommands()
     };
     command(BitBtn4, &TFormMain::BitBtn4Click);
     command(BitBtn1, &TFormMain::BitBtn1Click);
+    command(BitBtn7, &TFormMain::BitBtn7Click);
+    command(BitBtn8, &TFormMain::BitBtn8Click);
+    command(BitBtn9, &TFormMain::BitBtn9Click);
+    const std::pair<const char *, void (TFormMain::*)()> projectItems[] = {
+        {"Пуск", &TFormMain::BitBtn7Click}, {"Пауза", &TFormMain::BitBtn8Click}, {"Стоп", &TFormMain::BitBtn9Click}};
+    for (QAction *action : MenuProject->actions())
+        for (const auto &[text, handler] : projectItems)
+            if (action->text() == QString::fromUtf8(text))
+                connect(action, &QAction::triggered, this, [this, h = handler] { Guarded([this, h] { (this->*h)(); }); });
+}
+
+void TFormMain::BitBtn7Click()
+{
+    AddMessage(DateTimeStamp() + ":");
+    LogAction("Start Program");
+    RunProgram();
+}
+
+void TFormMain::BitBtn8Click()
+{
+    AddMessage(DateTimeStamp() + ":");
+    AddMessage(DateCode(-1, -1, -1));
+    LogAction("Pause Program");
+    PauseProgram();
+}
+
+void TFormMain::BitBtn9Click()
+{
+    AddMessage(DateTimeStamp() + ":");
+    LogAction("Stop Program");
+    StopProgram();
+}
+
+void TFormMain::ImageMainDblClick()
+{
+    if (!CurDiagram)
+        return;
+    if (CurDiagram->EditState == esRunning) {
+        // The document of the block under the last mouse position.
+        OpenBlockDocument(CurDiagram->FindObjectAt(-1, -1));
+        return;
+    }
+    if (CurDiagram->EditState == esPaused)
+        return;
 }
 
 void TFormMain::BitBtn1Click()
@@ -134,6 +180,7 @@ void TFormMain::CreateClientArea()
     ImageMain->OnMouseMove = [this](int X, int Y) { ImageMainMouseMove(X, Y); };
     ImageMain->OnMouseUp = [this](int X, int Y) { ImageMainMouseUp(X, Y); };
     ImageMain->OnResize = [this] { Guarded([this] { FormResize(); }); };
+    ImageMain->OnDblClick = [this] { Guarded([this] { ImageMainDblClick(); }); };
     area->addWidget(ImageMain, 1);
     ImageSprite = new QLabel(ImageMain);
     ImageSprite->setObjectName("ImageSprite");
@@ -279,6 +326,13 @@ void TFormMain::AddMessage(const std::string &Text)
 void TFormMain::FormCreate()
 {
     StatusPanel1->setText(QString::fromStdString("Версия: " + GetVersionText() + "      "));
+    try {
+        ReadIniFile();
+    } catch (const std::exception &e) {
+        // The start-up goes on with the colours read so far.
+        IniFound = 0;
+        Dialogs().ShowMessage(e.what());
+    }
     CoreSide = std::make_unique<TMainUI>();
     CoreUI = CoreSide.get();
     Canvas = std::make_unique<TQtCanvas>(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));
@@ -290,6 +344,8 @@ void TFormMain::FormCreate()
     InitProject();
     ActsLogFile.Init();
     EventsLogFile.Init();
+    if (IniFound == 1)
+        setWindowState(windowState() | Qt::WindowMaximized);
     StepTimer = new QTimer(this);
     StepTimer->setInterval(100);
     connect(StepTimer, &QTimer::timeout, this, [] { Guarded(ProjectTick); });

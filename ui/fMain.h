@@ -48,6 +48,10 @@ public:
     // Commands.
     void BitBtn4Click();
     void BitBtn1Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void ImageMainDblClick();
     void MenuItem6Click();
 
     // Components, under the names the handlers use.

@@ -9,6 +9,6 @@ void TMainUI::SetMainCaption(const std::string &Caption)
         FormMain->setWindowTitle(QString::fromStdString(Caption));
 }
 
-void TMainUI::ShowError(const std::string &Text) { ShowUncaught(Text.c_str()); }
+void TMainUI::ShowError(const std::string &Text) { Dialogs().ShowErrorBox(Text); }
 void TMainUI::ShowMessage(const std::string &Text) { Dialogs().ShowMessage(Text); }
 void TMainUI::AddMessage(const std::string &Text) { ::AddMessage(Text); }

@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <QtTest/QTest>
 
 #include "FakeDialogs.h"
@@ -11,6 +13,8 @@
 #include "uImageWidget.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
+#include "uLogFiles.h"
+#include "uTextHelpers.h"
 
 TEST(FormMain, StartUpState)
 {
@@ -90,4 +94,36 @@ TEST(FormMain, MouseMovesABlockAndDeleteRemovesIt)
     form.ImageMain->setFocus();
     QTest::keyClick(form.ImageMain, Qt::Key_Delete);
     EXPECT_EQ(CurDiagram->ObjectCount, 0);
+}
+
+TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    const auto dir = std::filesystem::temp_directory_path() / "devavez_fmain_run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ProjectDir = dir.string();
+    ActsLogName = "\\acts"; // in the project folder
+    ActsLogOn = true;
+
+    form.BitBtn7Click(); // an empty diagram: refused, but stamped and logged
+    EXPECT_EQ(dialogs.Shown.back(), "error: Нет программы");
+    form.BitBtn8Click();
+    form.BitBtn9Click();
+
+    const QStringList lines = form.Memo1->toPlainText().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].endsWith(':'));
+    EXPECT_TRUE(lines[1].endsWith(':'));
+    EXPECT_EQ(lines[2].toStdString(), DateCode(-1, -1, -1));
+    EXPECT_TRUE(lines[3].endsWith(':'));
+
+    std::ifstream log(dir / "acts.log");
+    std::vector<std::string> logged;
+    for (std::string line; std::getline(log, line);)
+        logged.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(logged, (std::vector<std::string>{"Program", "Program", "Program"}));
+    ActsLogFile.Close();
+    ActsLogOn = false;
 }
