@@ -197,6 +197,15 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
         ::unlink(TempName.c_str());
         Fail(Why);
     }
+    // The new name itself reaches the disk with its folder; the file is
+    // complete either way, so a failure here changes nothing.
+    const size_t Slash = FileName.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "." : FileName.substr(0, Slash + 1);
+    int DirFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DirFd >= 0) {
+        ::fsync(DirFd);
+        ::close(DirFd);
+    }
 }
 
 void TJSONDoc::ClearCursor()
