@@ -53,6 +53,33 @@ std::string DateTimeStamp()
     return date + " " + FormatNow(nl_langinfo_l(T_FMT, UserLocale()));
 }
 
+std::string DateTimeToText(const std::tm &Tm)
+{
+    const std::string Format =
+        std::string(nl_langinfo_l(D_FMT, UserLocale())) + " " + nl_langinfo_l(T_FMT, UserLocale());
+    char buf[128];
+    const size_t n = strftime_l(buf, sizeof buf, Format.c_str(), &Tm, UserLocale());
+    return std::string(buf, n);
+}
+
+bool TextToDateTime(const std::string &Text, std::tm &Tm)
+{
+    const std::string date = nl_langinfo_l(D_FMT, UserLocale());
+    for (const std::string &format : {date + " " + nl_langinfo_l(T_FMT, UserLocale()), date}) {
+        std::tm parsed{};
+        const char *end = strptime_l(Text.c_str(), format.c_str(), &parsed, UserLocale());
+        if (!end)
+            continue;
+        while (*end == ' ')
+            ++end;
+        if (*end == '\0') {
+            Tm = parsed;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string DateCode(int32_t Day, int32_t Month, int32_t Year)
 {
     if (Day == -1) {
@@ -241,6 +268,7 @@ int32_t TextToInt(const std::string &Text)
 }
 
 std::string FloatToText(double X) { return FormatGeneral(X, 4); }
+std::string FloatToTextGeneral(double X, int Precision) { return FormatGeneral(X, Precision); }
 std::string IntToText(int32_t N) { return std::to_string(N); }
 
 bool TextToBool(const std::string &Text)

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,10 @@ void InitDecimalSep();
 
 // Dates and times.
 std::string DateTimeStamp();
+// A date and time in the locale's short date and long time formats, and back
+// (the date alone is taken too); false when the text is neither.
+std::string DateTimeToText(const std::tm &Tm);
+bool TextToDateTime(const std::string &Text, std::tm &Tm);
 std::string DateCode(int32_t Day, int32_t Month, int32_t Year);
 
 // Blanks, characters and the zero test.
@@ -62,6 +67,8 @@ int32_t BoolToInt(bool B);
 int64_t RoundValue(double X);
 double IntToFloat(int32_t N);
 std::string SignedText(double X);
+// The general number format with Precision significant digits and the locale's separator.
+std::string FloatToTextGeneral(double X, int Precision);
 void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
 
 // Paths and tokens.

@@ -3,6 +3,7 @@
 #include "uKDSCore.h"
 #include "uLink.h"
 #include "uServerDA.h"
+#include "uServerUA.h"
 
 static void AddServer(const std::string &Name, TProtocolOPC Protocol, const std::string &URL,
                       const std::string &IP, int32_t Port, int32_t Period)
@@ -74,6 +75,8 @@ std::unique_ptr<TServerOPC> CreateServer(int32_t Index)
     switch (Entry.Protocol) {
     case ptOPCDA:
         return std::make_unique<TServerDA>(Entry.Name, Entry.URL, Entry.IP, Entry.Period);
+    case ptOPCUA:
+        return std::make_unique<TServerUA>(ShortString(Entry.Name), Entry.URL, Entry.Period);
     default:
         // The entry's Port is handed to no connection.
         return nullptr;

@@ -25,3 +25,17 @@ void AddLink(const std::string &ServerName, const std::string &VarName, const st
 void DeleteLink(int32_t Index);
 // Index of the last link of exactly this variable name and direction, -1 when none.
 int32_t FindLink(const std::string &VarName, TLinkDir Dir);
+
+// Tag addresses. The values of an address that does not parse: namespace -1,
+// identifier type 255, numeric identifier -1, empty text identifier.
+constexpr uint8_t NodeIdNumeric = 0;
+constexpr uint8_t NodeIdString = 3;
+
+// Parses Link->Tag, "ns=<n>;i=<n>" or "ns=<n>;s=<text>", ignoring every blank;
+// letter case counts. False, with the not-parsed values, for anything else.
+bool ParseTag(const TLink *Link, int32_t &Namespace, uint8_t &IdType, int32_t &NumericId, std::string &TextId);
+// The address of the parsed values; "Не задан NodeIDType" for an unknown type.
+std::string NodeIdText(int32_t Namespace, uint8_t IdType, int32_t NumericId, const std::string &TextId);
+// Characters First to Last (from 1) of Text, at most 255 bytes and never a
+// partial UTF-8 character; empty when Text is empty or Last < First.
+std::string CopyRange(const std::string &Text, int32_t First, int32_t Last);

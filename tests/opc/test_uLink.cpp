@@ -62,3 +62,74 @@ TEST_F(VariableTagLinks, LookupsStopAtTheHandKeptCount)
     DeleteLink(3);
     EXPECT_EQ(Links.size(), 1u);
 }
+
+struct TagCase {
+    const char *Tag;
+    bool Parsed;
+    int32_t Namespace;
+    uint8_t IdType;
+    int32_t NumericId;
+    const char *TextId;
+};
+
+TEST(TagAddresses, ParseTagTakesTheTwoFormsAndRefusesEverythingElse)
+{
+    const TagCase Cases[] = {
+        {"ns=2;i=85", true, 2, 0, 85, ""},
+        {"ns=3;s=Pump1", true, 3, 3, -1, "Pump1"},
+        {"ns = 2 ; i = 7", true, 2, 0, 7, ""},
+        {"ns=2;s=Tank level", true, 2, 3, -1, "Tanklevel"},
+        {"ns=+4;i=-9", true, 4, 0, -9, ""},
+        {"ns=70000;i=1", true, 70000, 0, 1, ""}, // parses; the item refuses it
+        {"NS=2;i=5", false, -1, 255, -1, ""},
+        {"ns=2;I=5", false, -1, 255, -1, ""},
+        {"ns=2;x=5", false, -1, 255, -1, ""},
+        {"ns=2;i=", false, -1, 255, -1, ""},
+        {"ns=;i=5", false, -1, 255, -1, ""},
+        {"ns=a;i=5", false, -1, 255, -1, ""},
+        {"ns=2;i=abc", false, -1, 255, -1, ""},
+        {"ns=2;i=99999999999", false, -1, 255, -1, ""},
+        {"ns=2;s=a=b", false, -1, 255, -1, ""},
+        {"ns=2;i=5;", false, -1, 255, -1, ""},
+        {"ns=2i=5", false, -1, 255, -1, ""},
+        {"", false, -1, 255, -1, ""},
+    };
+    for (const TagCase &C : Cases) {
+        TLink Link;
+        Link.Tag = C.Tag;
+        int32_t Ns = 0, Num = 0;
+        uint8_t Type = 0;
+        std::string Text = "old";
+        EXPECT_EQ(ParseTag(&Link, Ns, Type, Num, Text), C.Parsed) << C.Tag;
+        EXPECT_EQ(Ns, C.Namespace) << C.Tag;
+        EXPECT_EQ(Type, C.IdType) << C.Tag;
+        EXPECT_EQ(Num, C.NumericId) << C.Tag;
+        EXPECT_EQ(Text, C.TextId) << C.Tag;
+    }
+}
+
+TEST(TagAddresses, LongTextIdentifierKeepsWholeCharactersOfTheFirst255Bytes)
+{
+    TLink Link;
+    Link.Tag = "ns=1;s=" + std::string(254, 'a') + "жж";
+    int32_t Ns, Num;
+    uint8_t Type;
+    std::string Text;
+    ASSERT_TRUE(ParseTag(&Link, Ns, Type, Num, Text));
+    EXPECT_EQ(Text, std::string(254, 'a'));
+    Link.Tag = "ns=1;s=" + std::string(300, 'b');
+    ASSERT_TRUE(ParseTag(&Link, Ns, Type, Num, Text));
+    EXPECT_EQ(Text, std::string(255, 'b'));
+}
+
+TEST(TagAddresses, CopyRangeAndNodeIdText)
+{
+    EXPECT_EQ(CopyRange("abcdef", 2, 4), "bcd");
+    EXPECT_EQ(CopyRange("abcdef", 4, 99), "def");
+    EXPECT_EQ(CopyRange("abcdef", 4, 3), "");
+    EXPECT_EQ(CopyRange("", 1, 3), "");
+    EXPECT_EQ(CopyRange("abc", 7, 9), "");
+    EXPECT_EQ(NodeIdText(2, 0, 85, "x"), "ns=2;i=85");
+    EXPECT_EQ(NodeIdText(3, 3, -1, "Pump1"), "ns=3;s=Pump1");
+    EXPECT_EQ(NodeIdText(3, 1, 5, "Pump1"), "Не задан NodeIDType");
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The OPC UA connection: one open62541 client, made and connected for one
+// access, with a read group and a write group of items. The library is loaded
+// for as long as the object lives; when it cannot be loaded the object is made
+// anyway and simply never connects.
+#include <cstdint>
+#include <string>
+
+#include "OPCUA.h"
+#include "uOPC_UA.h"
+#include "uServer.h"
+
+class TServerUA : public TServerOPC {
+public:
+    TOPCUAGroup ReadGroup{"OPCGroupRead", true};
+    TOPCUAGroup WriteGroup{"OPCGroupWrite", false};
+    UA_Client *Client = nullptr;       // owned
+    UA_ClientConfig *Config = nullptr; // owned by the client
+    bool LibAvailable = false;
+    uint32_t LastStatusCode = 0;       // of the last connect
+    UA_NodeId StatusNode;              // the server's current time, read to probe it
+
+    TServerUA();
+    TServerUA(const std::string &AName, const std::string &AURL, int32_t APeriod);
+    ~TServerUA() override;
+
+    bool DoConnect() override;
+    bool DoDisconnect() override;
+    bool BindGroups() override;
+    bool ClearGroups() override;
+    TServerStatus GetServerStatus() override;
+    bool AddVar(TLink *Link) override;
+    std::string ReadVar(int32_t Index) override;
+    void WriteVar(int32_t Index, const std::string &Value) override;
+
+    bool BindGroup(TOPCUAGroup &Group);
+    bool ClearGroup(TOPCUAGroup &Group);
+    std::string StatusCodeText(uint32_t Code) const;
+
+private:
+    bool MakeClient();
+    void DeleteClient();
+};

@@ -1,0 +1,81 @@
+#pragma once
+// A real OPC UA server for tests, in the test's own process: open62541's
+// server on 127.0.0.1 and a free port, run by a thread of its own from the
+// constructor to the destructor. Every wait is bounded, so a test cannot hang
+// on it.
+//
+// Namespace 2 holds one read-write variable of each handled type twice, by
+// text identifier (ns=2;s=<type name>) and by number (ns=2;i=1000 + type
+// index + 1, e.g. ns=2;i=1006 for Int32), plus the special nodes named below.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include <open62541/server.h>
+
+class TestOpcUaServer {
+public:
+    static constexpr UA_UInt16 Ns = 2;
+    // Text identifiers of the special nodes.
+    static constexpr const char *ReadOnly = "ReadOnly";     // Double 2.5, readable only
+    static constexpr const char *WriteOnly = "WriteOnly";   // Int32 7, writable only: reads are refused
+    static constexpr const char *Bytes = "ByteString";      // a type without a text conversion
+    static constexpr const char *Int32Array = "Int32Array"; // {7, 8, 9}
+    static constexpr const char *EmptyArray = "EmptyArray"; // Int32, no element
+    // ns=2;i=1, Int32 0: where a careless client might send what it cannot address.
+    static constexpr UA_UInt32 DefaultNodeId = 1;
+
+    // The handled types by index in the type table, and their node names.
+    static const int TypeIndices[13];
+    static std::string TypeName(int TypeIndex);
+    static UA_UInt32 NumericId(int TypeIndex) { return 1000 + static_cast<UA_UInt32>(TypeIndex) + 1; }
+
+    // Raises std::runtime_error when no server could be started.
+    TestOpcUaServer();
+    ~TestOpcUaServer();
+    TestOpcUaServer(const TestOpcUaServer &) = delete;
+    TestOpcUaServer &operator=(const TestOpcUaServer &) = delete;
+
+    const std::string &Url() const { return EndpointUrl; }
+    UA_UInt16 Port() const { return PortNumber; }
+
+    static UA_NodeId Node(const char *TextId) { return UA_NODEID_STRING(Ns, const_cast<char *>(TextId)); }
+    static UA_NodeId Node(UA_UInt32 Id) { return UA_NODEID_NUMERIC(Ns, Id); }
+
+    // The value of a node as the server holds it (release with UA_Variant_clear).
+    UA_StatusCode Read(const UA_NodeId &Id, UA_Variant &Value);
+    UA_StatusCode Write(const UA_NodeId &Id, const UA_Variant &Value);
+    // A scalar of the node's type straight into and out of the server.
+    template <class T, class N>
+    UA_StatusCode Set(N Id, T Scalar, int TypeIndex)
+    {
+        UA_Variant V;
+        UA_Variant_setScalar(&V, &Scalar, &UA_TYPES[TypeIndex]);
+        return Write(Node(Id), V);
+    }
+    template <class T, class N>
+    T Get(N Id)
+    {
+        UA_Variant V;
+        UA_Variant_init(&V);
+        T Result{};
+        if (Read(Node(Id), V) == UA_STATUSCODE_GOOD && UA_Variant_isScalar(&V)) Result = *static_cast<T *>(V.data);
+        UA_Variant_clear(&V);
+        return Result;
+    }
+    // The text of a String node.
+    std::string GetText(const char *TextId);
+    // Puts every node back to its first value.
+    void Reset();
+
+private:
+    UA_Server *Server = nullptr;
+    UA_UInt16 PortNumber = 0;
+    std::string EndpointUrl;
+    std::atomic<bool> Stop{false};
+    std::thread Loop;
+
+    bool Start(UA_UInt16 Port);
+    void AddNodes();
+};
