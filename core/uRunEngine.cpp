@@ -7,6 +7,7 @@
 #include "uCoreUI.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uOperatorBlocks.h"
 #include "uTextHelpers.h"
 
 uint64_t RunSerial = 0;
@@ -30,15 +31,15 @@ std::map<int32_t, TKindRule> &KindRules()
         {bkGoTo, {nsAlways, true, ExecStart}},
         {bkCondition, {nsAlways, true, ExecIf}},
         {bkCase, {nsAlways, true, ExecCase}},
-        {bkCalculation, {nsAlways, true, nullptr}},
+        {bkCalculation, {nsAlways, true, ExecAction}},
         {bkSubProgram, {nsNever, false, nullptr}},
-        {bkInput, {nsWhenContinuing, true, nullptr}},
-        {bkOutput, {nsWhenContinuing, true, nullptr}},
+        {bkInput, {nsWhenContinuing, true, ExecInput}},
+        {bkOutput, {nsWhenContinuing, true, ExecOutput}},
         {bkOpcInput, {nsAlways, true, nullptr}},
         {bkOpcOutput, {nsAlways, true, nullptr}},
-        {bkMessage, {nsWhenContinuing, true, nullptr}},
-        {bkDelay, {nsWhenContinuing, true, nullptr}},
-        {bkAlarmClock, {nsNever, true, nullptr}},
+        {bkMessage, {nsWhenContinuing, true, ExecMessage}},
+        {bkDelay, {nsWhenContinuing, true, ExecTimer}},
+        {bkAlarmClock, {nsNever, true, ExecAlarm}},
         {bkShutOffValve, {nsWhenContinuing, true, nullptr}},
         {bkValveFeedback, {nsWhenContinuing, true, nullptr}},
         {bkValveNoFeedback, {nsAlways, true, nullptr}},
@@ -51,8 +52,8 @@ std::map<int32_t, TKindRule> &KindRules()
 std::map<int32_t, TBlockRefresher> &Refreshers()
 {
     static std::map<int32_t, TBlockRefresher> Map = {
-        {bkLamp, nullptr},
-        {bkIndicator, nullptr},
+        {bkLamp, UpdateLight},
+        {bkIndicator, UpdateIndicator},
     };
     return Map;
 }

@@ -1,6 +1,12 @@
 #include "uMainUI.h"
 
+#include <QApplication>
+
+#include "fInput.h"
 #include "fMain.h"
+#include "fMessage.h"
+#include "fOutput.h"
+#include "fTimer.h"
 #include "uDialogs.h"
 
 void TMainUI::SetMainCaption(const std::string &Caption)
@@ -12,3 +18,62 @@ void TMainUI::SetMainCaption(const std::string &Caption)
 void TMainUI::ShowError(const std::string &Text) { Dialogs().ShowErrorBox(Text); }
 void TMainUI::ShowMessage(const std::string &Text) { Dialogs().ShowMessage(Text); }
 void TMainUI::AddMessage(const std::string &Text) { ::AddMessage(Text); }
+
+// The windows exist from start-up on; before that there is nothing to fill.
+void TMainUI::FillInputWindow(const std::vector<TInputRow> &Rows)
+{
+    if (FormInput)
+        FormInput->SetRows(Rows);
+}
+
+void TMainUI::FillOutputWindow(const std::vector<std::string> &Lines)
+{
+    if (FormOutput)
+        FormOutput->SetLines(Lines);
+}
+
+void TMainUI::PrepareMessageWindow(int32_t Icon, const std::string &Caption, const std::vector<std::string> &Lines)
+{
+    if (FormMessage)
+        FormMessage->Prepare(Icon, Caption, Lines);
+}
+
+void TMainUI::StartMessageCountdown(int32_t Seconds)
+{
+    if (FormMessage)
+        FormMessage->StartCountdown(Seconds);
+}
+
+void TMainUI::StartFeedbackWait(const std::string &Server, const std::string &Tag, const std::string &Value,
+                                int32_t Seconds)
+{
+    if (FormMessage)
+        FormMessage->StartFeedbackWait(Server, Tag, Value, Seconds);
+}
+
+void TMainUI::SetTimerLabel(const std::string &Text)
+{
+    if (FormTimer)
+        FormTimer->Label1->setText(QString::fromStdString(Text));
+}
+
+void TMainUI::StartTimerCountdown(int32_t Seconds)
+{
+    if (FormTimer)
+        FormTimer->StartCountdown(Seconds);
+}
+
+void TMainUI::ShowRunWindow(TRunWindow Window)
+{
+    TRunWindowBase *Form = nullptr;
+    switch (Window) {
+    case rwInput: Form = FormInput; break;
+    case rwOutput: Form = FormOutput; break;
+    case rwMessage: Form = FormMessage; break;
+    case rwTimer: Form = FormTimer; break;
+    }
+    if (Form)
+        Form->ShowForRun();
+}
+
+void TMainUI::Beep() { QApplication::beep(); }

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <string>
+#include <vector>
+
+#include "FakeDialogs.h"
+#include "TestDiagram.h"
+#include "fInput.h"
+#include "fMain.h"
+#include "fMessage.h"
+#include "fOutput.h"
+#include "fTimer.h"
+#include "uBDiag.h"
+#include "uConn.h"
+#include "uKDSCore.h"
+#include "uRunEngine.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string Text(const QLabel *L) { return L->text().toStdString(); }
+
+// The main window with the four run-time windows, as the program has them,
+// and a diagram: start -> one block -> end, one step per tick.
+class RunWindows : public ::testing::Test {
+public:
+    TFakeDialogs Dialogs;
+    TFormMain Main;
+    TFormInput Input;
+    TFormOutput Output;
+    TFormMessage Message;
+    TFormTimer Timer;
+    TBDiag *D = nullptr;
+
+    void SetUp() override
+    {
+        FormMain = &Main;
+        FormInput = &Input;
+        FormOutput = &Output;
+        FormMessage = &Message;
+        FormTimer = &Timer;
+        D = CurDiagram;
+        BlockDelay = 100;
+    }
+    void TearDown() override
+    {
+        FreeProject();
+        FormMain = nullptr;
+        FormInput = nullptr;
+        FormOutput = nullptr;
+        FormMessage = nullptr;
+        FormTimer = nullptr;
+    }
+
+    TBDiagObject &Block(int32_t Kind, const Lines &IntStr = {}) { return AddTestBlock(*D, Kind, IntStr); }
+    void Connect(int32_t From, int32_t FromConnector, int32_t To) { AddTestLink(*D, From, FromConnector, To); }
+    // start -> Kind -> end; gives the middle block.
+    TBDiagObject &Chain(int32_t Kind, const Lines &IntStr = {}) { return AddTestChain(*D, Kind, IntStr); }
+    void Ticks(int N)
+    {
+        for (int I = 0; I < N; ++I)
+            ProjectTick();
+    }
+    Lines Trace() const
+    {
+        Lines L;
+        const QString All = Main.Memo1->toPlainText();
+        if (!All.isEmpty())
+            for (const QString &Line : All.split('\n'))
+                L.push_back(Line.toStdString());
+        return L;
+    }
+    // The run goes on to its end within a few ticks, or stays where it waits.
+    bool RunEnds()
+    {
+        Ticks(10);
+        return D->EditState == esStopped && Trace().back() == "STOP";
+    }
+    void SetCell(int Row, int Column, const char *Value)
+    {
+        Input.StringGrid1->item(Row, Column)->setText(QString::fromUtf8(Value));
+    }
+};
+
+} // namespace
+
+TEST_F(RunWindows, WindowsAreCreatedHiddenWithTheirTexts)
+{
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(Input.windowTitle().toStdString(), "Ввод");
+    ASSERT_EQ(Input.StringGrid1->columnCount(), 3);
+    EXPECT_EQ(Input.StringGrid1->horizontalHeaderItem(0)->text().toStdString(), "Переменная");
+    EXPECT_EQ(Input.StringGrid1->horizontalHeaderItem(1)->text().toStdString(), "Значение");
+    EXPECT_EQ(Input.StringGrid1->horizontalHeaderItem(2)->text().toStdString(), "Комментарий");
+    EXPECT_EQ(Output.windowTitle().toStdString(), "Вывод");
+    EXPECT_EQ(Timer.windowTitle().toStdString(), "Отсчет времени");
+    for (QPushButton *B : {Input.BitBtn1, Output.BitBtn1, Message.BitBtn1}) {
+        EXPECT_EQ(B->text().toStdString(), "Далее");
+        EXPECT_TRUE(B->isDefault());
+    }
+    for (QLabel *L : {(QLabel *)Input.Label1, (QLabel *)Output.Label1, (QLabel *)Message.Label2})
+        EXPECT_EQ(Text(L), "Ссылка");
+    EXPECT_EQ(Text(Message.Label1), "Осталось");
+    EXPECT_EQ(Text(Timer.Label1), "Осталось");
+    EXPECT_TRUE(Message.Timer1->isActive());
+    EXPECT_TRUE(Timer.Timer1->isActive());
+    EXPECT_EQ(Message.Timer1->interval(), 1000);
+    EXPECT_FALSE(Message.Counting || Timer.Counting || Message.WaitFeedback);
+    for (QWidget *W : {(QWidget *)&Input, (QWidget *)&Output, (QWidget *)&Message, (QWidget *)&Timer}) {
+        EXPECT_TRUE(W->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_FALSE(W->isModal());
+    }
+}
+
+TEST_F(RunWindows, InputWindowStoresEveryRowOnNextAndTheRunGoesOn)
+{
+    AddVariable("a", 0, "", 1.5);
+    AddVariable("b", 0, "", 2);
+    AddVariable("c", 0, "", 3);
+    Chain(bkInput, {"a", "b", "c"});
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Input.isVisible());
+    ASSERT_EQ(Input.StringGrid1->rowCount(), 3);
+    EXPECT_EQ(Input.StringGrid1->item(0, 0)->text().toStdString(), "a");
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "1.5");
+    EXPECT_EQ(Input.StringGrid1->item(0, 2)->text().toStdString(), "No Comment");
+    EXPECT_FALSE(Input.StringGrid1->item(0, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(Input.StringGrid1->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(RunEnds()); // waits for the operator
+
+    SetCell(0, 1, "42.5");
+    SetCell(1, 1, "");    // empty: 0
+    SetCell(2, 1, "abc"); // no digits: 0
+    Input.BitBtn1->click();
+    EXPECT_EQ(GetVariableValue("a"), 42.5);
+    EXPECT_EQ(GetVariableValue("b"), 0);
+    EXPECT_EQ(GetVariableValue("c"), 0);
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_TRUE(RunEnds());
+    EXPECT_EQ(Trace(), (Lines{"RUN", "Input", "Start", "STOP"}));
+
+    // A later block cuts the grid back before adding its rows.
+    FormInput->SetRows({{"z", "1", "No Comment"}});
+    EXPECT_EQ(Input.StringGrid1->rowCount(), 1);
+}
+
+TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
+{
+    AddVariable("a", 0, "", 1);
+    AddVariable("b", 0, "", 2);
+    Chain(bkInput, {"a", "b"});
+    RunProgram();
+    Ticks(1);
+    SetCell(0, 1, "5");
+    SetCell(1, 1, "E5");
+    Input.BitBtn1->click();
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].rfind("uncaught: ", 0), 0u);
+    EXPECT_EQ(GetVariableValue("a"), 1);
+    EXPECT_EQ(GetVariableValue("b"), 2);
+    EXPECT_TRUE(Input.isVisible());
+    EXPECT_EQ(Input.StringGrid1->currentRow(), 1);
+    EXPECT_FALSE(RunEnds());
+
+    SetCell(1, 1, "6");
+    Input.BitBtn1->click();
+    EXPECT_EQ(GetVariableValue("a"), 5);
+    EXPECT_EQ(GetVariableValue("b"), 6);
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, OutputWindowShowsValuesAndNextChangesNothing)
+{
+    AddVariable("a", 0, "", 567.891);
+    Chain(bkOutput, {"a", "none"});
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Output.isVisible());
+    EXPECT_EQ(Output.Memo1->toPlainText().toStdString(), "a = 567.9");
+    EXPECT_FALSE(RunEnds());
+    Output.Memo1->setPlainText("a = 1");
+    Output.BitBtn1->click();
+    EXPECT_EQ(GetVariableValue("a"), 567.891);
+    EXPECT_FALSE(Output.isVisible());
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, MessageCountdownTicksDownAndResumes)
+{
+    TBDiagObject &M = Chain(bkMessage, {"Pump 1", "is running"});
+    M.UseDelay = true;
+    M.Delay = 2;
+    M.Typ2 = 0;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.isVisible());
+    EXPECT_EQ(Message.windowTitle().toStdString(), "Системное сообщение");
+    EXPECT_EQ(Message.Memo1->toPlainText().toStdString(), "Pump 1\nis running");
+    EXPECT_EQ(Text(Message.Label1), "");
+    EXPECT_TRUE(Message.Counting);
+    EXPECT_EQ(Message.Seconds, 2);
+
+    for (const char *Label : {"Осталось 2 сек", "Осталось 1 сек"}) {
+        Message.Timer1Timer();
+        EXPECT_EQ(Text(Message.Label1), Label);
+        EXPECT_TRUE(Message.isVisible());
+        EXPECT_FALSE(RunEnds());
+    }
+    Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "Осталось 0 сек");
+    EXPECT_FALSE(Message.isVisible());
+    EXPECT_FALSE(Message.Counting);
+    EXPECT_EQ(Message.Seconds, 0);
+    EXPECT_EQ(Message.Elapsed, 0);
+    EXPECT_TRUE(RunEnds());
+
+    // Without a countdown the ticks change nothing.
+    Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "Осталось 0 сек");
+}
+
+TEST_F(RunWindows, MessageWithoutCountdownWaitsForNext)
+{
+    TBDiagObject &M = Chain(bkMessage, {"Check the valve"});
+    M.UseDelay = true;
+    M.Delay = 0;
+    RunProgram();
+    Ticks(1);
+    EXPECT_EQ(Message.windowTitle().toStdString(), "Аварийное сообщение");
+    for (int I = 0; I < 5; ++I)
+        Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "");
+    EXPECT_FALSE(RunEnds());
+    Message.BitBtn1->click();
+    EXPECT_FALSE(Message.isVisible());
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, FeedbackWaitReadsTheTagWhenTheCountdownRunsOut)
+{
+    // A server name that no entry has reads as an empty text.
+    Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "1", 1);
+    Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "Осталось 1 сек");
+    Message.Timer1Timer(); // runs out: reads "", not "1", and counts again
+    EXPECT_TRUE(Message.Counting);
+    EXPECT_EQ(Message.Elapsed, 0);
+    Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "Осталось 1 сек");
+
+    // An expected empty text matches at once; "Далее" during a wait ends it too.
+    Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "", 0);
+    Message.Timer1Timer();
+    EXPECT_FALSE(Message.Counting);
+    EXPECT_FALSE(Message.WaitFeedback);
+    Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "1", 0);
+    Message.BitBtn1Click();
+    EXPECT_FALSE(Message.Counting);
+}
+
+namespace {
+
+// A user who does not close the error dialog for a while: the timer ticks on
+// while it is open.
+class SlowDialogs : public TFakeDialogs {
+public:
+    int Nested = 0;
+    bool ShowUncaughtError(const std::string &Text) override
+    {
+        TFakeDialogs::ShowUncaughtError(Text);
+        for (int I = 0; I < Nested; ++I)
+            FormMessage->Timer1Timer();
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(RunWindows, AFailingFeedbackReadIsReportedOnceAtATimeAndNeverResumes)
+{
+    SlowDialogs Slow;
+    Slow.Nested = 3;
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
+    TBDiagObject &M = Chain(bkMessage, {"Open"});
+    M.UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+    Message.Timer1Timer();
+    EXPECT_EQ(Slow.Shown.size(), 1u); // the reads during the open report add none
+    EXPECT_TRUE(Message.Counting);
+    EXPECT_TRUE(Message.isVisible());
+    EXPECT_FALSE(RunEnds());
+    Slow.Nested = 0;
+    Message.Timer1Timer();
+    EXPECT_EQ(Slow.Shown.size(), 2u);
+    EXPECT_EQ(Text(Message.Label1), "Осталось -4 сек");
+    EXPECT_FALSE(RunEnds());
+    Message.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
+{
+    TBDiagObject &T = Chain(bkDelay);
+    T.Delay = 2;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Timer.isVisible());
+    EXPECT_EQ(Text(Timer.Label1), "Осталось: 0 сек.");
+    for (const char *Label : {"Осталось 1 сек", "Осталось 0 сек"}) {
+        Timer.Timer1Timer();
+        EXPECT_EQ(Text(Timer.Label1), Label);
+        EXPECT_FALSE(RunEnds());
+    }
+    Timer.Timer1Timer();
+    EXPECT_EQ(Text(Timer.Label1), "Осталось -1 сек");
+    EXPECT_FALSE(Timer.isVisible());
+    EXPECT_FALSE(Timer.Counting);
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, DelayWithoutSecondsWaitsUntilStop)
+{
+    Chain(bkDelay).Delay = 0;
+    RunProgram();
+    Ticks(1);
+    for (int I = 0; I < 5; ++I)
+        Timer.Timer1Timer();
+    EXPECT_EQ(Text(Timer.Label1), "Осталось: 0 сек.");
+    EXPECT_TRUE(Timer.isVisible());
+    EXPECT_FALSE(RunEnds());
+    StopProgram();
+    EXPECT_TRUE(Timer.isVisible()); // Stop leaves the windows as they are
+}
+
+TEST_F(RunWindows, AWindowOfAStoppedRunDoesNotAdvanceANewRun)
+{
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    TBDiagObject &M = Block(bkMessage, {"First"});
+    M.UseDelay = true;
+    M.Delay = 1;
+    Block(bkInput, {"a"});
+    Block(bkEnd);
+    Connect(0, 1, 1);
+    Connect(1, 1, 2);
+    Connect(2, 1, 3);
+
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.isVisible());
+    StopProgram();
+    // A new run that skips the message block and waits at the input window.
+    D->Object(1)->Active = 1;
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(Input.isVisible());
+    EXPECT_EQ(Trace().back(), "Input");
+
+    // The old countdown runs out: its window closes, the new run still waits.
+    Message.Timer1Timer();
+    Message.Timer1Timer();
+    EXPECT_FALSE(Message.isVisible());
+    EXPECT_FALSE(RunEnds());
+    EXPECT_TRUE(Input.isVisible());
+
+    Input.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
+{
+    Chain(bkOutput, {}).IntStr = {"x"};
+    AddVariable("x", 0, "", 1);
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Output.isVisible());
+    PauseProgram();
+    Output.BitBtn1->click();
+    EXPECT_FALSE(RunEnds());
+    EXPECT_EQ(D->EditState, esPaused);
+    RunProgram();
+    EXPECT_TRUE(RunEnds());
+}

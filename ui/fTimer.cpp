@@ -1,0 +1,45 @@
+#include "fTimer.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "uDialogs.h"
+#include "uTextHelpers.h"
+
+TFormTimer *FormTimer = nullptr;
+
+TFormTimer::TFormTimer(QWidget *Parent) : TRunWindowBase(Parent)
+{
+    setObjectName("FormTimer");
+    setWindowTitle("Отсчет времени");
+    setFixedSize(273, 67);
+    Label1 = new QLabel("Осталось", this);
+    auto *Column = new QVBoxLayout(this);
+    Column->addWidget(Label1, 0, Qt::AlignCenter);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Guarded([this] { Timer1Timer(); }); });
+    Timer1->start();
+    FormCreate();
+}
+
+void TFormTimer::StartCountdown(int32_t ASeconds)
+{
+    Counting = true;
+    Elapsed = 0;
+    Seconds = ASeconds;
+}
+
+void TFormTimer::Timer1Timer()
+{
+    if (!Counting)
+        return;
+    ++Elapsed;
+    Label1->setText(QString::fromStdString("Осталось " + IntText(Seconds - Elapsed) + " сек"));
+    if (Elapsed <= Seconds)
+        return;
+    Counting = false;
+    Seconds = 0;
+    Elapsed = 0;
+    ResumeRun();
+}
