@@ -29,6 +29,7 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
     setFixedSize(313, 153);
     StringGrid1 = new QTableWidget(0, 3, this);
     StringGrid1->verticalHeader()->hide();
+    StringGrid1->setWordWrap(false);
     StringGrid1->horizontalHeader()->setDefaultSectionSize(80);
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });

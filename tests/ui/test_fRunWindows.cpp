@@ -19,6 +19,7 @@
 #include "uBDiag.h"
 #include "uConn.h"
 #include "uKDSCore.h"
+#include "uLogFiles.h"
 #include "uRunEngine.h"
 
 using Lines = std::vector<std::string>;
@@ -390,4 +391,28 @@ TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
     EXPECT_EQ(D->EditState, esPaused);
     RunProgram();
     EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, LinkLabelsOpenTheDocumentOfTheRunningBlock)
+{
+    std::vector<std::vector<std::string>> Started;
+    const TStartDetached Saved = StartDetached;
+    StartDetached = [&](const std::vector<std::string> &Args) { Started.push_back(Args); };
+    TBDiagObject &M = Chain(bkMessage, {"See the manual"});
+    M.URLpath = "/docs/pump";
+    M.URLext = "pdf";
+    RunProgram();
+    Ticks(1);
+    for (TLinkLabel *L : {Input.Label1, Output.Label1, Message.Label2})
+        emit L->clicked();
+    StartDetached = Saved;
+    ASSERT_EQ(Started.size(), 3u);
+    EXPECT_EQ(Started[0], (std::vector<std::string>{"xdg-open", "/docs/pump.pdf"}));
+
+    // A block without a document opens nothing.
+    M.URLpath.clear();
+    StartDetached = [&](const std::vector<std::string> &Args) { Started.push_back(Args); };
+    emit Message.Label2->clicked();
+    StartDetached = Saved;
+    EXPECT_EQ(Started.size(), 3u);
 }
