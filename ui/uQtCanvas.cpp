@@ -43,6 +43,9 @@ QRect Box(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 // QPainter strokes a rectangle one pixel wider and higher than it is given.
 QRect Stroke(const QRect &B) { return B.adjusted(0, 0, -1, -1); }
 
+// The same pixels as a rectangle through their centres, for Qt's curves.
+QRectF Centres(const QRect &B) { return QRectF(B).adjusted(0.5, 0.5, -0.5, -0.5); }
+
 // Degrees, counter-clockwise from three o'clock, of the ray from the centre.
 double RayAngle(double CX, double CY, int32_t X, int32_t Y)
 {
@@ -127,7 +130,9 @@ void TQtCanvas::RoundRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_
         return;
     QPainter &p = Begin();
     UsePenAndBrush(p, true);
-    p.drawRoundedRect(Stroke(b), RX / 2.0, RY / 2.0, Qt::AbsoluteSize);
+    // Through pixel centres: an integer rectangle here leaves the right edge
+    // a column short and the corners lopsided.
+    p.drawRoundedRect(Centres(b), RX / 2.0, RY / 2.0, Qt::AbsoluteSize);
 }
 
 void TQtCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
@@ -140,6 +145,9 @@ void TQtCanvas::Ellipse(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     p.drawEllipse(Stroke(b));
 }
 
+// The pixels of the ellipse's own outline whose direction from the centre
+// lies in the arc: a cap then meets the straight lines drawn beside it and
+// reaches the same far edge as Ellipse, which Qt's own arcs stop short of.
 void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, int32_t SY, int32_t EX, int32_t EY)
 {
     const QRect b = Box(X1, Y1, X2, Y2);
@@ -150,9 +158,28 @@ void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, 
     double span = RayAngle(cx, cy, EX, EY) - start;
     while (span <= 0)
         span += 360;
+    QImage outline(b.size(), QImage::Format_Grayscale8);
+    outline.fill(0);
+    QPainter o(&outline);
+    o.setRenderHint(QPainter::Antialiasing, false);
+    o.setPen(QPen(Qt::white, 0));
+    o.drawEllipse(Stroke(QRect(QPoint(0, 0), b.size())));
+    o.end();
+    QPolygon points;
+    for (int y = 0; y < outline.height(); ++y) {
+        const uchar *row = outline.constScanLine(y);
+        for (int x = 0; x < outline.width(); ++x) {
+            if (!row[x])
+                continue;
+            const double px = b.left() + x + 0.5, py = b.top() + y + 0.5;
+            const double turn = std::fmod(std::atan2(cy - py, px - cx) * 180.0 / std::numbers::pi - start + 720.0, 360.0);
+            if (turn <= span + 1e-9)
+                points << QPoint(b.left() + x, b.top() + y);
+        }
+    }
     QPainter &p = Begin();
     UsePenAndBrush(p, false);
-    p.drawArc(Stroke(b), int(std::lround(start * 16)), int(std::lround(span * 16)));
+    p.drawPoints(points);
 }
 
 void TQtCanvas::MoveTo(int32_t X, int32_t Y)

@@ -66,6 +66,35 @@ TEST(QtCanvas, RedrawPaintsTheBackground)
     EXPECT_EQ(s.At(150, 100), qRgb(255, 255, 0)); // far edge excluded
 }
 
+TEST(QtCanvas, EveryFigureExcludesItsFarEdge)
+{
+    struct Case {
+        const char *Name;
+        void (*Paint)(TQtCanvas &);
+        QRect Covered;
+    };
+    const std::vector<Case> cases = {
+        {"rectangle", [](TQtCanvas &c) { c.Rectangle(10, 10, 40, 30); }, QRect(10, 10, 30, 20)},
+        {"ellipse", [](TQtCanvas &c) { c.Ellipse(10, 10, 40, 30); }, QRect(10, 10, 30, 20)},
+        {"rounded rectangle", [](TQtCanvas &c) { c.RoundRect(10, 10, 40, 30, 20, 20); }, QRect(10, 10, 30, 20)},
+        {"whole arc", [](TQtCanvas &c) { c.Arc(10, 10, 40, 40, 25, 10, 25, 10); }, QRect(10, 10, 30, 30)},
+        {"left half", [](TQtCanvas &c) { c.Arc(10, 10, 40, 40, 25, 10, 25, 40); }, QRect(10, 10, 15, 30)},
+        {"right half", [](TQtCanvas &c) { c.Arc(10, 10, 40, 40, 25, 40, 25, 10); }, QRect(25, 10, 15, 30)},
+    };
+    for (const Case &k : cases) {
+        TQtCanvas c(60, 60);
+        c.Brush.Color = 0x00FF00;
+        k.Paint(c);
+        const QImage &img = c.Image();
+        QRect covered;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != Rgb(ColorFon))
+                    covered |= QRect(x, y, 1, 1);
+        EXPECT_EQ(covered, k.Covered) << k.Name;
+    }
+}
+
 TEST(QtCanvas, FloodFillsStayInsideTheirShapes)
 {
     struct Case {
