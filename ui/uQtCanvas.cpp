@@ -43,6 +43,8 @@ QRect Box(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 // QPainter strokes a rectangle one pixel wider and higher than it is given.
 QRect Stroke(const QRect &B) { return B.adjusted(0, 0, -1, -1); }
 
+constexpr int MaskedArcLimit = 2048;
+
 // The same pixels as a rectangle through their centres, for Qt's curves.
 QRectF Centres(const QRect &B) { return QRectF(B).adjusted(0.5, 0.5, -0.5, -0.5); }
 
@@ -158,28 +160,46 @@ void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, 
     double span = RayAngle(cx, cy, EX, EY) - start;
     while (span <= 0)
         span += 360;
-    QImage outline(b.size(), QImage::Format_Grayscale8);
-    outline.fill(0);
-    QPainter o(&outline);
-    o.setRenderHint(QPainter::Antialiasing, false);
-    o.setPen(QPen(Qt::white, 0));
-    o.drawEllipse(Stroke(QRect(QPoint(0, 0), b.size())));
-    o.end();
-    QPolygon points;
-    for (int y = 0; y < outline.height(); ++y) {
-        const uchar *row = outline.constScanLine(y);
-        for (int x = 0; x < outline.width(); ++x) {
-            if (!row[x])
-                continue;
-            const double px = b.left() + x + 0.5, py = b.top() + y + 0.5;
-            const double turn = std::fmod(std::atan2(cy - py, px - cx) * 180.0 / std::numbers::pi - start + 720.0, 360.0);
-            if (turn <= span + 1e-9)
-                points << QPoint(b.left() + x, b.top() + y);
-        }
-    }
     QPainter &p = Begin();
     UsePenAndBrush(p, false);
+    if (!b.intersects(Img.rect()))
+        return;
+    if (b.width() > MaskedArcLimit || b.height() > MaskedArcLimit) {
+        // Sizes no block has on screen: Qt's arc, a pixel short, costs no mask.
+        p.drawArc(Stroke(b), int(std::lround(start * 16)), int(std::lround(span * 16)));
+        return;
+    }
+    QPolygon points;
+    for (const QPoint &at : EllipseOutline(b.size())) {
+        const double px = b.left() + at.x() + 0.5, py = b.top() + at.y() + 0.5;
+        const double turn = std::fmod(std::atan2(cy - py, px - cx) * 180.0 / std::numbers::pi - start + 720.0, 360.0);
+        if (turn <= span + 1e-9)
+            points << at + b.topLeft();
+    }
     p.drawPoints(points);
+}
+
+// Kept for the last size asked: the caps of a diagram's terminals share one.
+const std::vector<QPoint> &TQtCanvas::EllipseOutline(const QSize &Size)
+{
+    if (Size == OutlineSize)
+        return Outline;
+    QImage mask(Size, QImage::Format_Grayscale8);
+    mask.fill(0);
+    QPainter o(&mask);
+    o.setRenderHint(QPainter::Antialiasing, false);
+    o.setPen(QPen(Qt::white, 0));
+    o.drawEllipse(Stroke(QRect(QPoint(0, 0), Size)));
+    o.end();
+    Outline.clear();
+    for (int y = 0; y < mask.height(); ++y) {
+        const uchar *row = mask.constScanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            if (row[x])
+                Outline.emplace_back(x, y);
+    }
+    OutlineSize = Size;
+    return Outline;
 }
 
 void TQtCanvas::MoveTo(int32_t X, int32_t Y)

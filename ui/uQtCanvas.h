@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 #include "uCanvas.h"
 
 
@@ -58,7 +60,12 @@ private:
     TFont CachedFor;
     bool FontCached = false;
 
+    // The pixels of Ellipse's outline in a box of that size, for arcs.
+    QSize OutlineSize;
+    std::vector<QPoint> Outline;
+
     QPainter &Begin();
+    const std::vector<QPoint> &EllipseOutline(const QSize &Size);
     void UsePenAndBrush(QPainter &P, bool Filled);
     const QFont &CurrentFont();
     QColor TextColor() const;

@@ -292,6 +292,11 @@ TEST(Editor, KeysDeleteAndEndAPause)
     EXPECT_EQ(e.Diag.ObjectCount, 1); // during a pause it deletes and ends the pause
     EXPECT_EQ(e.Diag.SelObject, -1);
     EXPECT_EQ(e.Canvas.Cursor, crArrow);
+    e.Diag.EditState = 31;
+    e.Run({{'c', 0, 0, 0}}); // cancelling is refused only while running
+    e.Diag.EditState = 31;
+    e.Run({{'k', 65, 0, 0}}); // any other key ends a pause too, deleting nothing
+    EXPECT_EQ(e.Diag.ObjectCount, 1);
 }
 
 TEST(Editor, ForcedIdleReleasesDraggedBlocksAndLinks)
@@ -322,6 +327,39 @@ TEST(Editor, MovingAnEndBlockReroutesItsLink)
     EXPECT_EQ(e.Block(1).Y, 320);
     EXPECT_EQ(l.Line.Y2, 320);
     EXPECT_EQ(l.Line.Y4, 235); // the dragged position is discarded
+}
+
+TEST(Editor, MovingAnUnrelatedBlockKeepsADraggedSegment)
+{
+    Editor e;
+    LinkedPair(e);
+    e.Add(500, 100);
+    TBDiagLink &l = *e.Diag.Links[0];
+    ASSERT_TRUE(l.Line.MoveSegment(4, 150, 250));
+    e.Run({{'m', 530, 140, 1}, {'d', 530, 140, 2}, {'m', 530, 180, 2}, {'u', 530, 180, 1}});
+    EXPECT_EQ(e.Block(2).Y, 140);
+    EXPECT_EQ(l.Line.Y4, 250);
+}
+
+TEST(Editor, CornerRouteDoesNotMove)
+{
+    Editor e;
+    e.Add(100, 100);
+    e.Add(300, 300);
+    for (auto &o : e.Diag.Objects)
+        o->UpdateGeometry();
+    e.Diag.AddLink(0, 3); // right side (200,125) to the top (350,300): a corner at (350,125)
+    e.Diag.Links[0]->ObjectEnd = 1;
+    e.Diag.Links[0]->ConnectorEnd = 0;
+    e.Diag.Redraw();
+    TBDiagLink &l = *e.Diag.Links[0];
+    ASSERT_EQ(l.Line.X4, 350);
+    ASSERT_EQ(l.Line.Y5, 125);
+    e.Run({{'m', 351, 126, 11}, {'d', 351, 126, 12}, {'m', 400, 180, 12}});
+    EXPECT_FALSE(Changed);
+    EXPECT_EQ(l.Line.X4, 350);
+    EXPECT_EQ(l.Line.Y4, 125);
+    e.Run({{'u', 400, 180, 0}});
 }
 
 TEST(Editor, IdleReleaseRepaints)

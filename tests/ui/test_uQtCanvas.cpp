@@ -93,6 +93,10 @@ TEST(QtCanvas, EveryFigureExcludesItsFarEdge)
                     covered |= QRect(x, y, 1, 1);
         EXPECT_EQ(covered, k.Covered) << k.Name;
     }
+    TQtCanvas huge(60, 60); // a size read from a file: drawn without a mask of that size
+    huge.Arc(0, 0, 1 << 28, 1 << 28, 1 << 27, 0, 1 << 27, 1 << 28);
+    huge.Arc(-500, 100, -100, 500, -300, 100, -300, 500); // off the image
+    EXPECT_FALSE(huge.Image().isNull());
 }
 
 TEST(QtCanvas, FloodFillsStayInsideTheirShapes)
