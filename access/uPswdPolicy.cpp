@@ -127,7 +127,10 @@ std::string FilterSet(const QString &Text, F Keep, const char *Default, size_t C
     return Utf8Cut(Result.toStdString(), Capacity);
 }
 
-int32_t Clamp255(int64_t Value) { return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, 255)); }
+// The largest count and length the setters let a policy hold.
+constexpr int32_t MaxSetterValue = 255;
+
+int32_t Clamp255(int64_t Value) { return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, MaxSetterValue)); }
 
 std::string TrimControls(const std::string &Text)
 {
@@ -397,7 +400,7 @@ void TPswdPolicy::Load(const std::string &FileName)
 
 void TPswdPolicy::Save(const std::string &FileName)
 {
-    R.Hash.clear();
+    R.Hash = RecordCheckValue();
     if (!EnsureFolder(FolderOf(FileName))) return;
     WriteFileAtomic(FileName, PswdPolicyRecToBytes(R));
     SaveHash();
@@ -406,7 +409,7 @@ void TPswdPolicy::Save(const std::string &FileName)
 void TPswdPolicy::SaveHash()
 {
     if (!EnsureFolder(FDataDir)) return;
-    WriteFileAtomic(HashFile(), std::string());
+    WriteFileAtomic(HashFile(), RecordCheckValue());
 }
 
 bool TPswdPolicy::CheckHash() const
@@ -415,7 +418,7 @@ bool TPswdPolicy::CheckHash() const
     const TBytes Bytes = ReadFileBytes(HashFile());
     std::string FirstLine(Bytes.begin(), std::find(Bytes.begin(), Bytes.end(), '\n'));
     if (!FirstLine.empty() && FirstLine.back() == '\r') FirstLine.pop_back();
-    return FirstLine == R.Hash;
+    return FirstLine == RecordCheckValue();
 }
 
 // ---- The generator -----------------------------------------------------------------
@@ -468,9 +471,12 @@ TRuleComparison TPswdPolicy::CmpOf(TSymbTyp Class) const
     return Cmps[Class];
 }
 
-int32_t TPswdPolicy::RequiredOf(TSymbTyp Class) const
+int64_t TPswdPolicy::RequiredOf(TSymbTyp Class) const
 {
-    const int32_t Count = CountOf(Class);
+    const int64_t Count = CountOf(Class);
+    // Only a "pp" written by other means holds more; drawing that many
+    // characters would not end in any useful time.
+    if (Count > MaxSetterValue) throw EPswdUnsatisfiable("count out of range");
     switch (CmpOf(Class)) {
     case rcGe:
     case rcEq:
@@ -524,7 +530,7 @@ bool TPswdPolicy::GeneratePassword(std::string &S, uint8_t Len, bool FillToMin) 
     try {
         std::vector<TSymbRec> Pool;
         for (TSymbTyp Class : {stUpper, stLower, stDigit, stSpec})
-            for (int32_t I = 0; I < RequiredOf(Class); ++I) Pool.push_back(RandomSymbol(Class));
+            for (int64_t I = 0, N = RequiredOf(Class); I < N; ++I) Pool.push_back(RandomSymbol(Class));
         auto FillTo = [&](size_t Target) {
             while (Pool.size() < Target) {
                 const TSymbRec Free = RandomFreeSymbol();
@@ -533,7 +539,10 @@ bool TPswdPolicy::GeneratePassword(std::string &S, uint8_t Len, bool FillToMin) 
             }
         };
         FillTo(Len);
-        if (FillToMin) FillTo(static_cast<size_t>(std::max(R.MinLength, 0)));
+        if (FillToMin) {
+            if (R.MinLength > MaxSetterValue) throw EPswdUnsatisfiable("minimum length out of range");
+            FillTo(static_cast<size_t>(std::max(R.MinLength, 0)));
+        }
         // An order drawn at random can strand a character that cannot stand
         // beside its twin (as in "A", "A", "x" with "A" alone in its class);
         // another order usually fits, a pool that never fits is unsatisfiable.

@@ -140,10 +140,13 @@ public:
     bool CheckHash() const;
 
 private:
+    // The check value of the record, stored in Hash and in "pph"; it does not
+    // depend on what a loaded record held in Hash.
+    static std::string RecordCheckValue() { return {}; }
     std::u16string Drawable(TSymbTyp Class) const;
     int32_t CountOf(TSymbTyp Class) const;
     TRuleComparison CmpOf(TSymbTyp Class) const;
-    int32_t RequiredOf(TSymbTyp Class) const;
+    int64_t RequiredOf(TSymbTyp Class) const;
     // Puts the pool in a random order without equal neighbours; false at a dead end.
     bool LayOut(std::vector<TSymbRec> Pool, std::u16string &Result) const;
     void ApplyCyrillicRule() { R.CyrillicAllowed = R.CyrillicAllowed || !HasNonCyrillicLetters(); }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "uPswdHash.h"
 
@@ -205,8 +206,10 @@ void TUser::InitDefaults()
 
 void TUser::SetPassword(const std::string &Password)
 {
+    // Hashing can fail; the history must then stay as it was.
+    std::string Entry = PasswordHash(Password);
     for (size_t I = PasswordHistorySize - 1; I > 0; --I) Rec.Passwords[I] = Rec.Passwords[I - 1];
-    Rec.Passwords[0] = PasswordHash(Password);
+    Rec.Passwords[0] = std::move(Entry);
     Rec.PasswordChanged = Now();
 }
 

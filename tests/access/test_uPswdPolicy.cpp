@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QString>
 
+#include <climits>
 #include <filesystem>
 #include <set>
 
@@ -143,6 +144,7 @@ TEST_F(PolicyTest, CyrillicRule)
     P.SetUpperSet("abc");
     P.SetCyrillicAllowed(false);
     EXPECT_FALSE(P.CyrillicAllowed());
+    EXPECT_EQ(P.CheckPassword("ЖAbcdef1!"), (1u << 1) | (1u << 3)); // forbidden, and outside the capitals
     P.SetLowerSet("жщ");
     EXPECT_TRUE(P.CyrillicAllowed());
     EXPECT_EQ(RemoveCyrillic("AЖbё", false), "Ab");
@@ -278,6 +280,20 @@ TEST_F(PolicyTest, DefaultFileBytes)
     EXPECT_EQ(B[845], 0);
     EXPECT_TRUE(AllZero(B, 846, 1112)); // padding, MaxRepeat 0, empty check value, padding
     EXPECT_TRUE(ReadFileBytes(Dir + "pph").empty());
+    TPswdPolicy Back(Dir);
+    EXPECT_EQ(PswdPolicyRecToBytes(Back.Rec()), B);
+}
+
+TEST_F(PolicyTest, CheckHashIgnoresAStoredCheckValue)
+{
+    TPswdPolicyRec Foreign = TPswdPolicy(Root + "/defaults/").Rec();
+    Foreign.Hash = "abc";
+    ForceDirectories(Dir);
+    WriteFileAtomic(Dir + "pp", PswdPolicyRecToBytes(Foreign));
+    TPswdPolicy P(Dir);
+    EXPECT_FALSE(P.CheckHash()); // "pp" without "pph"
+    P.SaveHash();
+    EXPECT_TRUE(P.CheckHash());
 }
 
 TEST_F(PolicyTest, FileRoundTrip)
@@ -465,6 +481,7 @@ TEST_F(PolicyTest, UnsatisfiablePoliciesEnd)
     struct Case {
         const char *Name;
         std::function<void(TPswdPolicyRec &)> Change;
+        bool FillToMin = false;
     };
     const std::vector<Case> Cases = {
         {"equal neighbours unavoidable",
@@ -478,6 +495,9 @@ TEST_F(PolicyTest, UnsatisfiablePoliciesEnd)
         {"only Russian capitals while forbidden", [](TPswdPolicyRec &R) { R.UpperSet = "ЖЩ"; }},
         {"empty digit set", [](TPswdPolicyRec &R) { R.DigitSet.clear(); }},
         {"unknown comparison", [](TPswdPolicyRec &R) { R.LowerCmp = static_cast<TRuleComparison>(9); }},
+        {"count far beyond the setters' bound", [](TPswdPolicyRec &R) { R.UpperCount = INT32_MAX; }},
+        {"count one past the largest", [](TPswdPolicyRec &R) { R.SpecialCmp = rcGt; R.SpecialCount = INT32_MAX; }},
+        {"minimum length far beyond the bound", [](TPswdPolicyRec &R) { R.MinLength = INT32_MAX; }, true},
     };
     for (const Case &C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -487,7 +507,7 @@ TEST_F(PolicyTest, UnsatisfiablePoliciesEnd)
         WriteFileAtomic(Dir + "pp", PswdPolicyRecToBytes(Rec)); // written by other means: loaded as stored
         TPswdPolicy P(Dir);
         std::string S = "old";
-        EXPECT_FALSE(P.GeneratePassword(S, 10, false));
+        EXPECT_FALSE(P.GeneratePassword(S, 10, C.FillToMin));
         EXPECT_EQ(S, "");
     }
 }

@@ -205,6 +205,8 @@ TEST_F(AccountTest, PasswordValidityBoundaryInWholeSeconds)
     EXPECT_EQ(U.CheckUser("Operator", "5870", 60), curValid);
     AdvanceSec(0.6);
     EXPECT_EQ(U.CheckUser("Operator", "5870", 60), curPswdExpired);
+    AdvanceSec(1000.0 * 86400);
+    EXPECT_EQ(U.CheckUser("Operator", "5870", 0), curValid); // no validity limit at all
 }
 
 TEST_F(AccountTest, FailuresCountUntilASuccessfulCheck)
