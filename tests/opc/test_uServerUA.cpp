@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -379,11 +384,16 @@ TEST_F(OpcUaUnreachable, EmptyUrlMakesNoClient)
 
 TEST_F(OpcUaUnreachable, ClosedPortGivesNotConnectedAndTheGroupErrors)
 {
-    std::string Url;
-    {
-        TestOpcUaServer Gone;
-        Url = Gone.Url();
-    }
+    // A port held bound but not listening: refused, and no other test can take it meanwhile.
+    const int Held = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(Held, 0);
+    sockaddr_in Addr{};
+    Addr.sin_family = AF_INET;
+    Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Len = sizeof Addr;
+    ASSERT_EQ(bind(Held, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
+    ASSERT_EQ(getsockname(Held, reinterpret_cast<sockaddr *>(&Addr), &Len), 0);
+    const std::string Url = "opc.tcp://127.0.0.1:" + std::to_string(ntohs(Addr.sin_port));
     TServerUA S("ua", Url, 500);
     EXPECT_FALSE(S.Connect());
     EXPECT_FALSE(S.Connected);
@@ -398,6 +408,22 @@ TEST_F(OpcUaUnreachable, ClosedPortGivesNotConnectedAndTheGroupErrors)
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", "ns=2;i=5", "1"); }),
               "Ошибка при добавлении переменной OPC в группу OPCGroupWrite: не настроен клиент");
     EXPECT_EQ(CurrentServer, nullptr);
+    close(Held);
+}
+
+TEST_F(OpcUaUnreachable, ProbeOfAServerThatWentAwayGivesNoConnection)
+{
+    auto Local = std::make_unique<TestOpcUaServer>();
+    TServerUA S("ua", Local->Url(), 500);
+    ASSERT_TRUE(S.Connect());
+    EXPECT_EQ(S.Status, ssRUNNING);
+    TLink Link = MakeLink(TextTag("Int32"), ld_ToVar);
+    ASSERT_TRUE(S.AddVar(&Link));
+    Local.reset();
+    S.UpdateStatus();
+    EXPECT_EQ(S.Status, ssNOCONNECT);
+    EXPECT_EQ(S.ReadVar(0), "-");
+    EXPECT_EQ(Link.State, 2);
 }
 
 TEST_F(OpcUaUnreachable, WithoutTheLibraryTheObjectIsMadeButNeverConnects)
