@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "fBlocs.h"
@@ -25,6 +26,7 @@
 #include "uImageWidget.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uProjectFile.h"
 #include "uRunEngine.h"
 #include "uMainUI.h"
 #include "uQtCanvas.h"
@@ -73,15 +75,76 @@ void TFormMain::ConnectCommands()
     };
     command(BitBtn4, &TFormMain::BitBtn4Click);
     command(BitBtn1, &TFormMain::BitBtn1Click);
+    command(BitBtn10, &TFormMain::BitBtn10Click);
+    command(BitBtn5, &TFormMain::MenuItem4Click);
     command(BitBtn7, &TFormMain::BitBtn7Click);
     command(BitBtn8, &TFormMain::BitBtn8Click);
     command(BitBtn9, &TFormMain::BitBtn9Click);
     const std::pair<const char *, void (TFormMain::*)()> projectItems[] = {
         {"Пуск", &TFormMain::BitBtn7Click}, {"Пауза", &TFormMain::BitBtn8Click}, {"Стоп", &TFormMain::BitBtn9Click}};
+    const std::pair<const char *, void (TFormMain::*)()> fileItems[] = {
+        {"Создать", &TFormMain::BitBtn4Click}, {"Загрузить", &TFormMain::BitBtn10Click},
+        {"Сохранить", &TFormMain::MenuItem4Click}, {"Сохранить как", &TFormMain::BitBtn5Click}};
+    for (QAction *action : MenuFile->actions())
+        for (const auto &[text, handler] : fileItems)
+            if (action->text() == QString::fromUtf8(text))
+                connect(action, &QAction::triggered, this, [this, h = handler] { Guarded([this, h] { (this->*h)(); }); });
     for (QAction *action : MenuProject->actions())
         for (const auto &[text, handler] : projectItems)
             if (action->text() == QString::fromUtf8(text))
                 connect(action, &QAction::triggered, this, [this, h = handler] { Guarded([this, h] { (this->*h)(); }); });
+}
+
+void TFormMain::BitBtn10Click()
+{
+    std::string chosen = ProjectFile;
+    if (!Dialogs().ChooseOpenFile(chosen))
+        return;
+    std::string ext = chosen.size() >= 5 ? chosen.substr(chosen.size() - 5) : chosen;
+    for (char &c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext != ".json") {
+        Dialogs().ShowMessage("Выбран неверный тип файла!");
+        return;
+    }
+    // The chosen file becomes the project's file only when it loads.
+    LoadProject(chosen);
+    std::string name, unusedExt;
+    SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
+    ProjectFileName = name;
+    UpdateMainCaption();
+    if (DiagCount < 1) {
+        AddDiagrams(1);
+        CurDiagram = Diagrams[0].get();
+    }
+    while (TabControl1->count() > 0)
+        TabControl1->removeTab(0);
+    for (int32_t i = 0; i < DiagCount && std::size_t(i) < Diagrams.size(); ++i)
+        TabControl1->addTab(QString::fromStdString(Diagrams[static_cast<std::size_t>(i)]->Name));
+    ImageMain->update();
+}
+
+void TFormMain::MenuItem4Click()
+{
+    if (ProjectFile.empty()) {
+        BitBtn5Click();
+        return;
+    }
+    SaveProject(ProjectFile);
+    UpdateMainCaption();
+}
+
+void TFormMain::BitBtn5Click()
+{
+    std::string chosen = ProjectFile;
+    if (!Dialogs().ChooseSaveFile(chosen))
+        return;
+    ProjectFile = chosen;
+    std::string name, unusedExt;
+    SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
+    ProjectFileName = name;
+    SaveProject(ProjectFile);
+    UpdateMainCaption();
 }
 
 void TFormMain::BitBtn7Click()

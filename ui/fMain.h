@@ -48,6 +48,9 @@ public:
     // Commands.
     void BitBtn4Click();
     void BitBtn1Click();
+    void BitBtn10Click();
+    void MenuItem4Click();
+    void BitBtn5Click();
     void BitBtn7Click();
     void BitBtn8Click();
     void BitBtn9Click();

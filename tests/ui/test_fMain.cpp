@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -126,4 +127,51 @@ TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
     EXPECT_EQ(logged, (std::vector<std::string>{"Program", "Program", "Program"}));
     ActsLogFile.Close();
     ActsLogOn = false;
+}
+
+TEST(FormMain, SaveAsNewOpenRoundTrip)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    const auto dir = std::filesystem::temp_directory_path() / "devavez_fmain_files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string plan = (dir / "plan").string();
+
+    CurDiagram->AddObject(40, 60, 21, "Условие");
+    CurDiagram->Name = "Главная схема";
+    AddVariable("x", 0, "", 2.5);
+    dialogs.Answers = {true};
+
+    // Save with no project file asks for a name; ".json" is added.
+    dialogs.Files = {plan};
+    form.MenuItem4Click();
+    EXPECT_EQ(dialogs.Shown.back(), "message: Проект " + plan + ".json сохранен");
+    ASSERT_TRUE(std::filesystem::exists(plan + ".json"));
+
+    form.BitBtn4Click(); // New
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
+
+    dialogs.Files = {plan + ".json.bak"};
+    form.BitBtn10Click();
+    EXPECT_EQ(dialogs.Shown.back(), "message: Выбран неверный тип файла!");
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
+
+    dialogs.Files = {plan + ".JSON"};
+    std::filesystem::rename(plan + ".json", plan + ".JSON");
+    form.BitBtn10Click();
+    ASSERT_EQ(CurDiagram->ObjectCount, 1);
+    EXPECT_EQ(CurDiagram->Objects[0]->Kind, 21);
+    EXPECT_EQ(GetVariableValue("x"), 2.5);
+    EXPECT_EQ(ProjectFile, plan + ".JSON");
+    EXPECT_EQ(ProjectDir, dir.string());
+    EXPECT_EQ(ProjectFileName, "plan");
+    ASSERT_EQ(form.TabControl1->count(), 1);
+    EXPECT_EQ(form.TabControl1->tabText(0).toStdString(), "Главная схема");
+
+    // Save after Open writes to the opened file, with its extension made ".json".
+    dialogs.Shown.clear();
+    form.MenuItem4Click();
+    EXPECT_EQ(dialogs.Shown.back(), "message: Проект " + plan + ".json сохранен");
+    std::filesystem::remove_all(dir);
 }
