@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         Dir = fs::temp_directory_path() /
-              ("ujson-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ujson-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }
@@ -73,7 +74,7 @@ const std::string SampleText =
 
 TEST(JSONWrite, OnePairFileIsBomTextAndLineFeed)
 {
-    fs::path File = fs::temp_directory_path() / "ujson-one-pair.json";
+    fs::path File = fs::temp_directory_path() / ("ujson-one-pair-" + std::to_string(getpid()) + ".json");
     TJSONDoc Doc;
     Doc.Init();
     Doc.AddPair("Program", "X");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -150,7 +151,7 @@ protected:
         SavedFon = ColorFon;
         InitProject();
         Dir = fs::temp_directory_path() /
-              ("uprojectfile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("uprojectfile-" + std::to_string(getpid()) + "-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,7 @@ private:
 
 std::string TempPath(const std::string &name)
 {
-    return (std::filesystem::temp_directory_path() / ("devavez_txt_" + name)).string();
+    return (std::filesystem::temp_directory_path() / ("devavez_txt_" + std::to_string(getpid()) + "_" + name)).string();
 }
 
 std::string ReadAll(const std::string &path)

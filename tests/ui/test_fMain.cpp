@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -101,7 +102,7 @@ TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
 {
     TFakeDialogs dialogs;
     TFormMain form;
-    const auto dir = std::filesystem::temp_directory_path() / "devavez_fmain_run";
+    const auto dir = std::filesystem::temp_directory_path() / ("devavez_fmain_run_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     ProjectDir = dir.string();
@@ -133,7 +134,7 @@ TEST(FormMain, SaveAsNewOpenRoundTrip)
 {
     TFakeDialogs dialogs;
     TFormMain form;
-    const auto dir = std::filesystem::temp_directory_path() / "devavez_fmain_files";
+    const auto dir = std::filesystem::temp_directory_path() / ("devavez_fmain_files_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string plan = (dir / "plan").string();
