@@ -12,7 +12,7 @@ int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     // The windows are created once, the main window first, and live until exit.
-    FormMain = new TFormMain;
+    new TFormMain; // FormMain
     FormBlocs = new TFormBlocs(FormMain);
     FormInput = new TFormInput(FormMain);
     FormMessage = new TFormMessage(FormMain);
@@ -21,6 +21,5 @@ int main(int argc, char **argv)
     FormMain->show();
     const int rc = app.exec();
     delete FormMain; // its children, the other windows, go with it
-    FormMain = nullptr;
     return rc;
 }

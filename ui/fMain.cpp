@@ -44,6 +44,9 @@ void AddMessage(const std::string &Text)
 
 TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
 {
+    // The window's global is its own from the start, as the start-up below
+    // already reaches the window through it.
+    FormMain = this;
     setObjectName("FormMain");
     setWindowTitle("Vorn KDS");
     resize(622, 575);
@@ -66,7 +69,12 @@ TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
     FormCreate();
 }
 
-TFormMain::~TFormMain() { FormDestroy(); }
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+    if (FormMain == this)
+        FormMain = nullptr;
+}
 
 void TFormMain::ConnectCommands()
 {
