@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include "FakeDialogs.h"
+#include "TestDiagram.h"
 #include "fMain.h"
 #include "uImageWidget.h"
 #include "uBDiag.h"
@@ -175,4 +176,22 @@ TEST(FormMain, SaveAsNewOpenRoundTrip)
     form.MenuItem4Click();
     EXPECT_EQ(dialogs.Shown.back(), "message: Проект " + plan + ".json сохранен");
     std::filesystem::remove_all(dir);
+}
+
+TEST(FormMain, ADiagramRunsWithItsTraceInTheMessagePane)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    AddVariable("x", 0, "", 1);
+    AddTestChain(*CurDiagram, 31, {"x = x + 1"});
+    BlockDelay = 100;
+    form.BitBtn7Click();
+    for (int tick = 0; tick < 20 && CurDiagram->EditState != 0; ++tick)
+        ProjectTick();
+    EXPECT_EQ(CurDiagram->EditState, 0);
+    EXPECT_EQ(GetVariableValue("x"), 2);
+    QStringList lines = form.Memo1->toPlainText().split('\n');
+    lines.removeFirst(); // the time stamp
+    EXPECT_EQ(lines.join(',').toStdString(), "RUN,Action,Start,STOP");
+    EXPECT_TRUE(dialogs.Shown.empty());
 }
