@@ -90,6 +90,14 @@ void TFormMain::ConnectCommands()
     command(BitBtn9, &TFormMain::BitBtn9Click);
     const std::pair<const char *, void (TFormMain::*)()> projectItems[] = {
         {"Пуск", &TFormMain::BitBtn7Click}, {"Пауза", &TFormMain::BitBtn8Click}, {"Стоп", &TFormMain::BitBtn9Click}};
+    const std::pair<const char *, void (TFormMain::*)()> toolButtons[] = {
+        {"ToolButton1", &TFormMain::BitBtn4Click}, {"ToolButton2", &TFormMain::BitBtn10Click},
+        {"ToolButton3", &TFormMain::MenuItem4Click}, {"ToolButton7", &TFormMain::BitBtn1Click},
+        {"ToolButton9", &TFormMain::BitBtn7Click}, {"ToolButton10", &TFormMain::BitBtn8Click},
+        {"ToolButton11", &TFormMain::BitBtn9Click}};
+    for (const auto &[name, handler] : toolButtons)
+        if (QAction *action = ToolBar1->findChild<QAction *>(name))
+            connect(action, &QAction::triggered, this, [this, h = handler] { Guarded([this, h] { (this->*h)(); }); });
     const std::pair<const char *, void (TFormMain::*)()> fileItems[] = {
         {"Создать", &TFormMain::BitBtn4Click}, {"Загрузить", &TFormMain::BitBtn10Click},
         {"Сохранить", &TFormMain::MenuItem4Click}, {"Сохранить как", &TFormMain::BitBtn5Click}};
@@ -383,9 +391,24 @@ void TFormMain::CreateBlockMenu()
 
 void TFormMain::CreateToolBar()
 {
+    // Hidden: its buttons repeat commands of the top bar and share their handlers.
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
     addToolBar(ToolBar1);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"ToolButton1", "Создать"}, {"ToolButton2", "Загрузить"}, {"ToolButton3", "Сохранить"}, {"", ""},
+        {"ToolButton5", "Настройки"}, {"ToolButton6", "Связи"}, {"ToolButton7", "Блоки"}, {"", ""},
+        {"ToolButton9", "Старт"}, {"ToolButton10", "Пауза"}, {"ToolButton11", "Стоп"}, {"", ""},
+        {"ToolButton13", "Просмотр журналов"}};
+    for (const auto &[name, hint] : buttons) {
+        if (!*name) {
+            ToolBar1->addSeparator();
+            continue;
+        }
+        QAction *action = ToolBar1->addAction(QString::fromUtf8(hint));
+        action->setObjectName(name);
+        action->setToolTip(QString::fromUtf8(hint));
+    }
     ToolBar1->hide();
 }
 
