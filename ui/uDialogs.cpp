@@ -1,6 +1,8 @@
 #include "uDialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -74,6 +76,18 @@ bool TDialogs::ChooseSaveFile(std::string &Name)
     Name = file.toStdString();
     return true;
 }
+
+bool TDialogs::ChooseColor(int32_t &Color)
+{
+    const QColor start(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    const QColor chosen = QColorDialog::getColor(start, Owner());
+    if (!chosen.isValid())
+        return false;
+    Color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    return true;
+}
+
+int TDialogs::ShowModal(QDialog &Window) { return Window.exec(); }
 
 void ShowUncaught(const char *Text)
 {

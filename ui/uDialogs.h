@@ -2,8 +2,11 @@
 // The message, question and file dialogs of the windows, behind one seam so
 // that tests answer them without a person. The windows never open a
 // QMessageBox or a QFileDialog themselves.
+#include <cstdint>
 #include <exception>
 #include <string>
+
+class QDialog;
 
 class TDialogs {
 public:
@@ -25,6 +28,11 @@ public:
     // The open and save dialogs; false on Cancel, else Name is the chosen file.
     virtual bool ChooseOpenFile(std::string &Name);
     virtual bool ChooseSaveFile(std::string &Name);
+    // The colour dialog starting on Color (0x00BBGGRR); false on Cancel, else
+    // Color is the chosen one.
+    virtual bool ChooseColor(int32_t &Color);
+    // Shows a window modally and gives its modal result (QDialog::Accepted for OK).
+    virtual int ShowModal(QDialog &Window);
 };
 
 // The dialogs in force: the real ones unless a test installed others.

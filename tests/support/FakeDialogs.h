@@ -2,7 +2,11 @@
 // Dialogs answered by the test: every question gets the next scripted answer
 // (true when none is left), every text shown is recorded. While it exists it
 // replaces the real dialogs.
+#include <QDialog>
+
 #include <deque>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +30,38 @@ public:
     bool ShowUncaughtError(const std::string &Text) override { return Record("uncaught", Text), true; }
     bool ChooseOpenFile(std::string &Name) override { return Choose("open", Name); }
     bool ChooseSaveFile(std::string &Name) override { return Choose("save", Name); }
+    bool ChooseColor(int32_t &Color) override
+    {
+        Record("colour", std::to_string(Color));
+        std::optional<int32_t> chosen;
+        if (!Colors.empty()) {
+            chosen = Colors.front();
+            Colors.pop_front();
+        }
+        if (chosen)
+            Color = *chosen;
+        return chosen.has_value();
+    }
+    // Runs the next scripted action on the window in place of the user; the
+    // window's own OK or Cancel decides the result. With no action left the
+    // user cancels.
+    int ShowModal(QDialog &Window) override
+    {
+        Record("modal", Window.windowTitle().toStdString());
+        Window.setResult(QDialog::Rejected);
+        if (!Modals.empty()) {
+            auto act = std::move(Modals.front());
+            Modals.pop_front();
+            act(Window);
+        }
+        return Window.result();
+    }
 
     std::deque<bool> Answers;      // answers to warnings and questions, in order
     std::deque<std::string> Files; // chosen files; an empty text is Cancel
     std::vector<std::string> Shown; // "kind: text" of everything shown
+    std::deque<std::optional<int32_t>> Colors; // chosen colours; nullopt (or none left) is Cancel
+    std::deque<std::function<void(QDialog &)>> Modals; // what the user does in each modal window
 
 private:
     void Record(const char *Kind, const std::string &Text) { Shown.push_back(std::string(Kind) + ": " + Text); }

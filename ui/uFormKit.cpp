@@ -1,0 +1,36 @@
+#include "uFormKit.h"
+
+#include <QDialog>
+
+void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width, int Height, unsigned Style)
+{
+    Form->setObjectName(Name);
+    Form->setWindowTitle(QString::fromUtf8(Caption));
+    Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (Style & fsOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    Form->setWindowFlags(flags);
+    Form->setStyleSheet(QStringLiteral("QDialog#%1 { background: white; }").arg(QString::fromUtf8(Name)));
+    if (Style & fsFixedSize)
+        Form->setFixedSize(Width, Height);
+    else
+        Form->resize(Width, Height);
+}
+
+TColorPanel::TColorPanel(const char *Caption, int32_t Color, QWidget *Parent)
+    : QPushButton(QString::fromUtf8(Caption), Parent)
+{
+    setFlat(true);
+    setAutoFillBackground(true);
+    SetColor(Color);
+}
+
+void TColorPanel::SetColor(int32_t Color)
+{
+    Shown = Color;
+    const QColor c(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
+    // The caption stays readable on a dark colour.
+    const char *ink = c.lightness() < 128 ? "white" : "black";
+    setStyleSheet(QStringLiteral("TColorPanel { background: %1; color: %2; border: 1px solid gray; }")
+                      .arg(c.name(), QString::fromLatin1(ink)));
+}

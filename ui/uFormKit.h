@@ -1,0 +1,36 @@
+#pragma once
+// What the small windows share: the text crossing between the logic's UTF-8
+// strings and Qt, and the look every dialog of the program has.
+#include <QPushButton>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class QDialog;
+class QWidget;
+
+inline QString Q(const std::string &Text) { return QString::fromStdString(Text); }
+inline std::string S(const QString &Text) { return Text.toStdString(); }
+
+// Window flags of a dialog window of the program.
+enum TFormStyle : unsigned {
+    fsOnTop = 1,      // stays above the program's other windows
+    fsFixedSize = 2,  // the user cannot resize it
+};
+
+// Caption, a white face, the client size and the style flags. A dialog with
+// an owner stays out of the task bar and opens centred on it.
+void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width, int Height, unsigned Style);
+
+// A panel that shows a colour (0x00BBGGRR) behind its caption and reports clicks.
+class TColorPanel : public QPushButton {
+    Q_OBJECT
+public:
+    TColorPanel(const char *Caption, int32_t Color, QWidget *Parent = nullptr);
+    int32_t Color() const { return Shown; }
+    void SetColor(int32_t Color);
+
+private:
+    int32_t Shown = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// A read-only text grid addressed as the windows think of it: row 0 is the
+// heading row, the items start at row 1, and Row is the current row (1 while
+// the user has picked none). The user may resize columns and select ranges;
+// only the current row counts.
+#include <QTableWidget>
+
+#include <string>
+
+class TStringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    TStringGrid(int ColCount, QWidget *Parent = nullptr);
+
+    // Rows including the heading row; never fewer than 2.
+    int RowCount() const { return rowCount() + 1; }
+    void SetRowCount(int Rows);
+    std::string Cell(int Col, int Row) const;
+    void SetCell(int Col, int Row, const std::string &Text);
+    int Row() const;
+    void SetRow(int Row);
+    // Width of column Col: Fraction of the grid's width, to the nearest pixel.
+    void SetColFraction(int Col, double Fraction);
+};
