@@ -290,6 +290,8 @@ QWidget *TFormGlobal::CreateFilesPage()
     Edit5 = NewEdit("log.txt", page);
     Button3 = new QPushButton("Просмотр", page);
     Button4 = new QPushButton("...", page);
+    for (QPushButton *choose : {Button2, Button4})
+        choose->setFixedWidth(32);
     CheckBox1 = new QCheckBox("Добавлять к названиям журналов дату ГГММДД", page);
     CheckBox1->setChecked(true);
     grid->addWidget(Label5, 0, 0, 1, 4);

@@ -70,6 +70,7 @@ TFormHelp::TFormHelp(QWidget *Parent) : QDialog(Parent)
     QFont full = Label2->font();
     full.setPixelSize(16);
     Label2->setFont(full);
+    Label2->setWordWrap(true);
     Label3 = new QLabel("Версия", this);
     Memo1 = new QPlainTextEdit(QString::fromUtf8(Description), this);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -62,6 +62,8 @@ TFormServer::TFormServer(QWidget *Parent) : QDialog(Parent)
     grid->addWidget(Label8, 3, 2);
     grid->addWidget(BitBtn1, 3, 4);
     grid->addWidget(BitBtn2, 3, 5);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(3, 1);
 
     RadioGroupProtocol->OnClick = [this] { RadioGroupProtocolClick(); };
     RadioGroupProtocol->SetItemIndex(0);
