@@ -91,6 +91,7 @@ void TFormMessage::Prepare(int Icon, const std::string &Caption, const std::vect
 
 void TFormMessage::StartCountdown(int32_t ASeconds)
 {
+    BeginCountdown();
     Counting = true;
     WaitFeedback = false;
     Elapsed = 0;
@@ -100,6 +101,7 @@ void TFormMessage::StartCountdown(int32_t ASeconds)
 void TFormMessage::StartFeedbackWait(const std::string &Server, const std::string &Tag, const std::string &Value,
                                      int32_t ASeconds)
 {
+    BeginCountdown();
     Counting = true;
     WaitFeedback = true;
     FeedbackServer = Server;
@@ -136,7 +138,7 @@ void TFormMessage::EndCountdown()
     Counting = false;
     Seconds = 0;
     Elapsed = 0;
-    ResumeRun();
+    ResumeAfterCountdown();
 }
 
 void TFormMessage::ReadFeedback()

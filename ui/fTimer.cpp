@@ -25,6 +25,7 @@ TFormTimer::TFormTimer(QWidget *Parent) : TRunWindowBase(Parent)
 
 void TFormTimer::StartCountdown(int32_t ASeconds)
 {
+    BeginCountdown();
     Counting = true;
     Elapsed = 0;
     Seconds = ASeconds;
@@ -41,5 +42,5 @@ void TFormTimer::Timer1Timer()
     Counting = false;
     Seconds = 0;
     Elapsed = 0;
-    ResumeRun();
+    ResumeAfterCountdown();
 }

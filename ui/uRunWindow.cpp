@@ -48,6 +48,14 @@ void TRunWindowBase::ResumeRun()
     hide();
 }
 
+void TRunWindowBase::BeginCountdown() { CountingFor = RunSerial; }
+
+void TRunWindowBase::ResumeAfterCountdown()
+{
+    if (CountingFor == OpenedBy)
+        ResumeRun();
+}
+
 QPushButton *TRunWindowBase::NewNextButton()
 {
     auto *Button = new QPushButton("Далее", this);

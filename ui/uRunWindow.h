@@ -38,6 +38,12 @@ public:
     uint64_t OpenedBy = 0;
 
 protected:
+    // The message and delay windows' countdowns. A countdown belongs to the
+    // run it was started for: when it runs out after the window was shown
+    // again for a newer run (which started no countdown of its own), it ends
+    // quietly, and that run keeps waiting for its operator.
+    void BeginCountdown();
+    void ResumeAfterCountdown();
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
     // error that escapes it is shown in the error dialog.
     template <class F>
@@ -49,6 +55,8 @@ protected:
 
 private:
     QPushButton *NewNextButton();
+
+    uint64_t CountingFor = 0;
 };
 
 #include <QPushButton>

@@ -286,8 +286,10 @@ TEST_F(OperatorBlocks, LampTakesTheColourAboveTheFirstLevelBelowItsValue)
 
     TBDiagObject &Broken = Block(bkLamp, Lamp.IntStr);
     Broken.IntStr[1] = "red";
+    Broken.Color = 123;
     Vars[0]->Value = 50;
     EXPECT_THROW(UpdateLight(Last()), EConvertError);
+    EXPECT_EQ(Broken.Color, 123u); // keeps its colour
 }
 
 TEST_F(OperatorBlocks, IndicatorShowsItsVariableAndLampsFollowDuringARun)

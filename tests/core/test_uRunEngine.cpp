@@ -249,6 +249,19 @@ TEST_F(RunEngine, StartUsesTheLastStartBlockAndItsLastLink)
     EXPECT_EQ(D->SelObject, B);
 }
 
+TEST_F(RunEngine, AStartBlockLinkedOnlyFromConnector0StartsByIt)
+{
+    const int32_t Start = Block(bkStart);
+    const int32_t Next = Block(bkGoTo);
+    Connect(Start, 0, Next, 0);
+    RunProgram();
+    EXPECT_EQ(D->SelConnector, 0);
+    EXPECT_EQ(ConnectorState(Start, 0), 6);
+    Ticks(10);
+    EXPECT_EQ(D->SelObject, Next);
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "Start"}));
+}
+
 TEST_F(RunEngine, PauseAndResumeFromWhereTheRunStood)
 {
     AddVariable("a", 0, "", 0);
@@ -512,6 +525,43 @@ TEST_F(RunEngine, ARunEndsCompletelyWhenItsLogCannotBeOpened)
     EXPECT_EQ(UI.Errors.size(), 1u); // once for the whole run
     EXPECT_EQ(ActsLogFile.Mode, 0);  // tried again at the next run
     EXPECT_EQ(Alarms->Count, 0);
+}
+
+TEST_F(RunEngine, TheLogFileChangesOnlyAfterARunEndsByItself)
+{
+    // A changed log name stands for the next day's dated name.
+    char Template[] = "/tmp/runengineXXXXXX";
+    ProjectDir = mkdtemp(Template);
+    ActsLogOn = true;
+    ConditionDiagram("1=1");
+    const auto Run = [&](const std::string &Name, bool Stop) {
+        ActsLogName = Name;
+        LogAction("Start Program");
+        RunProgram();
+        if (Stop) {
+            Ticks(10);
+            LogAction("Stop Program");
+            StopProgram();
+        } else {
+            TickUntilStopped();
+        }
+    };
+    const auto LineCount = [&](const std::string &File) {
+        std::ifstream In(ProjectDir + "/" + File);
+        int N = 0;
+        for (std::string Line; std::getline(In, Line);)
+            ++N;
+        return N;
+    };
+    Run("\\day1", true);
+    Run("\\day2", true); // stopped runs keep writing to the first file
+    Run("\\day2", false);
+    EXPECT_EQ(LineCount("day1.log"), 6);
+    EXPECT_FALSE(fs::exists(ProjectDir + "/day2.log"));
+    Run("\\day2", false); // the first line after a natural end opens the new name
+    EXPECT_EQ(LineCount("day1.log"), 6);
+    EXPECT_EQ(LineCount("day2.log"), 2);
+    fs::remove_all(ProjectDir);
 }
 
 TEST_F(RunEngine, StartDuringARunRestartsItWithOneStepPending)

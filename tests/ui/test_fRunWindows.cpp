@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,17 @@ TEST_F(RunWindows, FeedbackWaitReadsTheTagWhenTheCountdownRunsOut)
     Message.Timer1Timer();
     EXPECT_EQ(Text(Message.Label1), "Осталось 1 сек");
 
+    // With a delay of 0 or below the tag is read at every tick.
+    for (int32_t Delay : {0, -2}) {
+        Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "1", Delay);
+        for (int I = 0; I < 3; ++I) {
+            Message.Timer1Timer();
+            EXPECT_EQ(Text(Message.Label1), "Осталось " + std::to_string(Delay) + " сек") << Delay;
+            EXPECT_EQ(Message.Elapsed, 0) << Delay; // read, differed, counts again
+            EXPECT_TRUE(Message.Counting) << Delay;
+        }
+    }
+
     // An expected empty text matches at once; "Далее" during a wait ends it too.
     Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "", 0);
     Message.Timer1Timer();
@@ -375,6 +387,53 @@ TEST_F(RunWindows, AWindowOfAStoppedRunDoesNotAdvanceANewRun)
     EXPECT_TRUE(Input.isVisible());
 
     Input.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, ACountdownLeftByAStoppedRunDoesNotEndTheWaitOfANewRun)
+{
+    // Run 1 starts a one-second countdown and is stopped; run 2 shows the same
+    // window without a countdown of its own, and the old one runs out.
+    const struct {
+        int32_t Kind;
+        TRunWindowBase *Window;
+        std::function<void(TBDiagObject &, bool)> Countdown;
+        std::function<void()> Tick;
+    } Cases[] = {
+        {bkMessage, &Message, [](TBDiagObject &B, bool On) { B.UseDelay = On; B.Delay = 1; },
+         [this] { Message.Timer1Timer(); }},
+        {bkDelay, &Timer, [](TBDiagObject &B, bool On) { B.Delay = On ? 1 : 0; }, [this] { Timer.Timer1Timer(); }},
+    };
+    for (const auto &C : Cases) {
+        D->Objects.clear();
+        D->ObjectCount = 0;
+        D->Links.clear();
+        D->LinkCount = 0;
+        TBDiagObject &B = Chain(C.Kind, {"Check"});
+        C.Countdown(B, true);
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(C.Window->isVisible()) << C.Kind;
+        StopProgram();
+        C.Countdown(B, false);
+        RunProgram();
+        Ticks(1);
+        for (int I = 0; I < 3; ++I)
+            C.Tick();
+        EXPECT_TRUE(C.Window->isVisible()) << C.Kind;
+        EXPECT_FALSE(RunEnds()) << C.Kind;
+        EXPECT_EQ(Trace().back(), C.Kind == bkMessage ? "Message" : "Timer");
+        StopProgram();
+    }
+    // The message window of run 2 still ends its wait with "Далее".
+    D->Objects.clear();
+    D->ObjectCount = 0;
+    D->Links.clear();
+    D->LinkCount = 0;
+    Chain(bkMessage, {"Check"}).UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    Message.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
 }
 
