@@ -7,6 +7,7 @@
 #include "uCoreUI.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uOpcBlocks.h"
 #include "uOperatorBlocks.h"
 #include "uTextHelpers.h"
 
@@ -35,14 +36,14 @@ std::map<int32_t, TKindRule> &KindRules()
         {bkSubProgram, {nsNever, false, nullptr}},
         {bkInput, {nsWhenContinuing, true, ExecInput}},
         {bkOutput, {nsWhenContinuing, true, ExecOutput}},
-        {bkOpcInput, {nsAlways, true, nullptr}},
-        {bkOpcOutput, {nsAlways, true, nullptr}},
+        {bkOpcInput, {nsAlways, true, ExecOpc}},
+        {bkOpcOutput, {nsAlways, true, ExecOpc}},
         {bkMessage, {nsWhenContinuing, true, ExecMessage}},
         {bkDelay, {nsWhenContinuing, true, ExecTimer}},
         {bkAlarmClock, {nsNever, true, ExecAlarm}},
-        {bkShutOffValve, {nsWhenContinuing, true, nullptr}},
-        {bkValveFeedback, {nsWhenContinuing, true, nullptr}},
-        {bkValveNoFeedback, {nsAlways, true, nullptr}},
+        {bkShutOffValve, {nsWhenContinuing, true, ExecShutoff}},
+        {bkValveFeedback, {nsWhenContinuing, true, ExecValve}},
+        {bkValveNoFeedback, {nsAlways, true, ExecValveNoFeedback}},
     };
     return Rules;
 }

@@ -1,5 +1,8 @@
 #include "TestDiagram.h"
 
+#include "uKDSCore.h"
+#include "uRunEngine.h"
+
 TBDiagObject &AddTestBlock(TBDiag &D, int32_t Kind, const std::vector<std::string> &IntStr)
 {
     D.AddObject(1, 1, Kind, "");
@@ -25,4 +28,16 @@ TBDiagObject &AddTestChain(TBDiag &D, int32_t Kind, const std::vector<std::strin
     AddTestLink(D, 0, 1, 1);
     AddTestLink(D, 1, 1, 2);
     return Middle;
+}
+
+void RunTicks(int N)
+{
+    for (int I = 0; I < N; ++I)
+        ProjectTick();
+}
+
+void TickUntilStopped(const TBDiag &D, int Limit)
+{
+    for (int I = 0; I < Limit && D.EditState != esStopped; ++I)
+        ProjectTick();
 }

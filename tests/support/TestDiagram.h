@@ -12,3 +12,8 @@ TBDiagObject &AddTestBlock(TBDiag &D, int32_t Kind, const std::vector<std::strin
 void AddTestLink(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector = 0);
 // Blocks 0 start, 1 Kind, 2 end, linked 0:1 -> 1:0 and 1:1 -> 2:0; gives block 1.
 TBDiagObject &AddTestChain(TBDiag &D, int32_t Kind, const std::vector<std::string> &IntStr = {});
+
+// Runs the step scheduler's tick N times; one step per tick with BlockDelay 100.
+void RunTicks(int N);
+// Ticks until the run of D has stopped, at most Limit times.
+void TickUntilStopped(const TBDiag &D, int Limit = 100);

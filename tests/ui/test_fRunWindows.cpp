@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "FakeDialogs.h"
+#include "OPCUA.h"
 #include "TestDiagram.h"
+#include "TestOpcUaServer.h"
 #include "fInput.h"
 #include "fMain.h"
 #include "fMessage.h"
@@ -474,4 +476,39 @@ TEST_F(RunWindows, LinkLabelsOpenTheDocumentOfTheRunningBlock)
     emit Message.Label2->clicked();
     StartDetached = Saved;
     EXPECT_EQ(Started.size(), 3u);
+}
+
+TEST_F(RunWindows, AValveWaitsUntilItsFeedbackTagShowsTheExpectedValue)
+{
+    TestOpcUaServer Server;
+    AddServerUA("S1", Server.Url(), 500);
+    const std::string Feedback = "ns=2;i=" + std::to_string(TestOpcUaServer::NumericId(UA_TYPES_INT32));
+    TBDiagObject &V = Chain(bkValveFeedback, {"S1", "ns=2;s=Int32", "1", Feedback, "1"});
+    V.VisStr = {"Открыть V3"};
+    V.Delay = 1;
+    RunProgram();
+    Ticks(3);
+    EXPECT_EQ(Server.Get<UA_Int32>("Int32"), 1);
+    ASSERT_TRUE(Message.isVisible());
+    EXPECT_EQ(Message.windowTitle().toStdString(), "Клапан с обратной связью");
+    EXPECT_EQ(Message.Memo1->toPlainText().toStdString(), "Открыть V3");
+    EXPECT_EQ(Trace(), (Lines{"RUN", "Клапан"}));
+
+    // Every Delay + 1 ticks the tag is read; while it differs the wait goes on.
+    Message.Timer1Timer();
+    EXPECT_EQ(Text(Message.Label1), "Осталось 1 сек");
+    Message.Timer1Timer(); // reads 0
+    EXPECT_TRUE(Message.Counting);
+    EXPECT_EQ(Message.Elapsed, 0);
+    Server.Set<UA_Int32>(TestOpcUaServer::NumericId(UA_TYPES_INT32), 1, UA_TYPES_INT32);
+    Message.Timer1Timer(); // not read yet
+    EXPECT_FALSE(RunEnds());
+    EXPECT_TRUE(Message.isVisible());
+    Message.Timer1Timer(); // reads 1: the run goes on
+    EXPECT_FALSE(Message.isVisible());
+    EXPECT_FALSE(Message.Counting || Message.WaitFeedback);
+    EXPECT_TRUE(RunEnds());
+    EXPECT_EQ(Trace(), (Lines{"RUN", "Клапан", "Start", "STOP"}));
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(OPCUA::Open62541RefCount, 0);
 }

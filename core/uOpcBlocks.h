@@ -1,0 +1,19 @@
+#pragma once
+// Executors of the blocks that exchange values with OPC servers. The OPC
+// input and output blocks move their linked variables from or to the tags,
+// one connection per server; the valve blocks write a command to a tag and,
+// with feedback, make the operator wait in the message window until the
+// feedback tag shows the expected value. Every transfer completes inside the
+// step; no connection outlives it.
+#include <string>
+
+// OPC input (tag to variable) or output (variable to tag), by the block's kind.
+void ExecOpc();
+void ExecShutoff();
+void ExecValve();
+void ExecValveNoFeedback();
+
+// The text written to a tag for a value: the shortest one that reads back to
+// the same number, with the locale's decimal separator; whole numbers never
+// take an exponent, so an integer tag accepts them.
+std::string FloatToTagText(double X);

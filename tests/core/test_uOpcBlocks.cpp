@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeCoreUI.h"
+#include "OPCUA.h"
+#include "TestDiagram.h"
+#include "TestOpcUaServer.h"
+#include "uBDiag.h"
+#include "uKDSCore.h"
+#include "uLogFiles.h"
+#include "uOpcBlocks.h"
+#include "uRunEngine.h"
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+std::string TextTag(const char *Name) { return "ns=2;s=" + std::string(Name); }
+std::string NumberTag(int TypeIndex) { return "ns=2;i=" + std::to_string(TestOpcUaServer::NumericId(TypeIndex)); }
+
+// Runs of small diagrams whose OPC and valve blocks talk to one real server
+// on loopback, shared by the suite. Two server entries, S1 and S2, both
+// name it, so the order in which servers are handled shows in the trace.
+class OpcBlocks : public ::testing::Test {
+protected:
+    static inline std::unique_ptr<TestOpcUaServer> Server;
+    static void SetUpTestSuite() { Server = std::make_unique<TestOpcUaServer>(); }
+    static void TearDownTestSuite() { Server.reset(); }
+
+    TFakeCoreUI UI;
+    TBDiag *D = nullptr;
+
+    void SetUp() override
+    {
+        InitProject();
+        DecimalSep = '.';
+        D = CurDiagram;
+        BlockDelay = 100; // one tick per step
+        Server->Reset();
+        AddServerUA("S1", Server->Url(), 500);
+        AddServerUA("S2", Server->Url(), 500);
+    }
+    void TearDown() override
+    {
+        CloseLogs();
+        FreeProject();
+        EXPECT_EQ(CurrentServer, nullptr);
+        EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+    }
+
+    TBDiagObject &Chain(int32_t Kind, const Lines &IntStr = {}) { return AddTestChain(*D, Kind, IntStr); }
+    void Run(int32_t Kind, const Lines &IntStr)
+    {
+        Chain(Kind, IntStr);
+        RunProgram();
+        TickUntilStopped(*D);
+    }
+};
+
+} // namespace
+
+TEST_F(OpcBlocks, InputReadsServerByServerInTheOrderOfFirstUse)
+{
+    Server->Set<UA_Double>("Double", 12.25, UA_TYPES_DOUBLE);
+    Server->Set<UA_Int32>("Int32", 42, UA_TYPES_INT32);
+    for (const char *Name : {"a", "b", "c", "unlinked"})
+        AddVariable(Name, 0, "", 1);
+    AddLink("S1", "a", TextTag("Double"), ld_ToVar);
+    AddLink("S1", "a", TextTag("String"), ld_ToOPC); // the other direction is not read
+    AddLink("S2", "b", TextTag("Int32"), ld_ToVar);
+    AddLink("S1", "c", NumberTag(UA_TYPES_INT16), ld_ToVar);
+
+    Run(bkOpcInput, {"a", "b", "zz", "c", "unlinked", "a "});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 12.25", "c = -300", "b = 42", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(GetVariableValue("a"), 12.25);
+    EXPECT_EQ(GetVariableValue("b"), 42);
+    EXPECT_EQ(GetVariableValue("c"), -300);
+    EXPECT_EQ(GetVariableValue("unlinked"), 1);
+    // The connection is gone: the read values are no longer live.
+    EXPECT_EQ(Links[0]->Value, "(12.25)");
+    EXPECT_EQ(Links[0]->State, 255);
+    EXPECT_EQ(Links[1]->Value, "-");
+}
+
+TEST_F(OpcBlocks, InputHandlesAnyNumberOfLinkedVariables)
+{
+    Server->Set<UA_Int32>("Int32", 7, UA_TYPES_INT32);
+    Lines Names;
+    for (int I = 0; I < 12; ++I) {
+        Names.push_back("v" + std::to_string(I));
+        AddVariable(Names.back(), 0, "", 0);
+        AddLink("S1", Names.back(), TextTag("Int32"), ld_ToVar);
+    }
+    Run(bkOpcInput, Names);
+    EXPECT_EQ(UI.Trace.size(), 4u + Names.size());
+    for (const std::string &Name : Names)
+        EXPECT_EQ(GetVariableValue(Name), 7) << Name;
+}
+
+TEST_F(OpcBlocks, OutputWritesEveryValueAtFullPrecision)
+{
+    AddVariable("n", 1, "", 1000000);
+    AddVariable("x", 0, "", 567.891);
+    AddVariable("s", 0, "", 12345);
+    AddLink("S1", "n", TextTag("Int32"), ld_ToOPC);
+    AddLink("S2", "x", TextTag("Double"), ld_ToOPC);
+    AddLink("S1", "s", TextTag("String"), ld_ToOPC);
+    AddLink("S1", "x", TextTag("Float"), ld_ToVar); // not written
+
+    Run(bkOpcOutput, {"n", "x", "s"});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "n = 1000000", "s = 12345", "x = 567.891", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 1000000);
+    EXPECT_EQ(Server->Get<UA_Double>("Double"), 567.891);
+    EXPECT_EQ(Server->GetText("String"), "12345");
+    EXPECT_EQ(Server->Get<UA_Float>("Float"), 1.5f);
+    EXPECT_EQ(GetVariableValue("x"), 567.891);
+}
+
+TEST_F(OpcBlocks, TagTextIsTheShortestThatReadsBackAndWholeNumbersHaveNoExponent)
+{
+    struct Case {
+        double X;
+        const char *Text;
+    };
+    const Case Cases[] = {{12345, "12345"},    {1e6, "1000000"},   {-2.5, "-2.5"},       {567.891, "567.891"},
+                          {0.1, "0.1"},        {1e-7, "1e-07"},    {1e300, "1e+300"},    {1.0 / 3, "0.3333333333333333"},
+                          {0, "0"},            {-4e15, "-4000000000000000"}};
+    for (const Case &C : Cases) {
+        EXPECT_EQ(FloatToTagText(C.X), C.Text) << C.X;
+        EXPECT_EQ(TextToFloat(FloatToTagText(C.X)), C.X) << C.X;
+    }
+    DecimalSep = ',';
+    EXPECT_EQ(FloatToTagText(567.891), "567,891");
+    EXPECT_EQ(TextToFloat(FloatToTagText(567.891)), 567.891);
+}
+
+TEST_F(OpcBlocks, AFailedReadLeavesTheVariableAndTracesNoValue)
+{
+    AddVariable("w", 0, "", 5);
+    AddVariable("m", 0, "", 3);
+    AddLink("S1", "w", TextTag(TestOpcUaServer::WriteOnly), ld_ToVar);
+    AddLink("S1", "m", TextTag("Nowhere"), ld_ToVar);
+    Run(bkOpcInput, {"w", "m"});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "w = -", "m = -", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(GetVariableValue("w"), 5);
+    EXPECT_EQ(GetVariableValue("m"), 3);
+}
+
+TEST_F(OpcBlocks, AServerThatCannotBeReachedFailsTheStepWithTheGroupError)
+{
+    AddServerUA("Down", "opc.tcp://127.0.0.1:1", 500);
+    Server->Set<UA_Int32>("Int32", 42, UA_TYPES_INT32);
+    for (const char *Name : {"a", "b", "c"})
+        AddVariable(Name, 0, "", 1);
+    AddLink("S1", "a", TextTag("Int32"), ld_ToVar);
+    AddLink("Down", "b", TextTag("Int32"), ld_ToVar);
+    AddLink("S2", "c", TextTag("Int32"), ld_ToVar);
+
+    Run(bkOpcInput, {"a", "b", "c"});
+    EXPECT_EQ(UI.Errors, (Lines{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 42", "STOP"}));
+    EXPECT_EQ(GetVariableValue("a"), 42); // read before the failure
+    EXPECT_EQ(GetVariableValue("b"), 1);
+    EXPECT_EQ(GetVariableValue("c"), 1); // its server comes after the failed one
+}
+
+TEST_F(OpcBlocks, AnOpcDaEntryFailsTheStepAndKeepsTheVariable)
+{
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
+    AddVariable("a", 0, "", 7);
+    AddLink("DA1", "a", "Tag1", ld_ToOPC);
+    Run(bkOpcOutput, {"a"});
+    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "STOP"}));
+    EXPECT_EQ(GetVariableValue("a"), 7);
+}
+
+TEST_F(OpcBlocks, EntriesWithoutAUsableServerOrLinkArePassedOver)
+{
+    AddServerUA("Mqtt", Server->Url(), 500);
+    Servers.back()->Protocol = ptMQTT;
+    for (const char *Name : {"out", "lost", "mqtt"})
+        AddVariable(Name, 0, "", 1);
+    AddLink("S1", "out", TextTag("Int32"), ld_ToOPC);
+    AddLink("Missing", "lost", TextTag("Int32"), ld_ToVar);
+    AddLink("Mqtt", "mqtt", TextTag("Int32"), ld_ToVar);
+    Run(bkOpcInput, {"out", "lost", "mqtt", "zz"});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+}
+
+TEST_F(OpcBlocks, AValveWhoseFeedbackMatchesWritesAndGoesOnWithoutAWindow)
+{
+    Server->Set<UA_Int32>(TestOpcUaServer::NumericId(UA_TYPES_INT32), 1, UA_TYPES_INT32);
+    TBDiagObject &V = Chain(bkShutOffValve, {"S1", TextTag("Int32"), "1", NumberTag(UA_TYPES_INT32), "1"});
+    V.VisStr = {"Задвижка", "V1"};
+    RunProgram();
+    TickUntilStopped(*D);
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "Отсекатель", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 1);
+    // Prepared but never shown.
+    EXPECT_EQ(UI.Message.Icon, miShutoff);
+    EXPECT_EQ(UI.Message.Caption, "Отсекатель");
+    EXPECT_EQ(UI.Message.Lines, (Lines{"Задвижка", "V1"}));
+    EXPECT_TRUE(UI.Shown.empty());
+    EXPECT_FALSE(UI.Message.WaitFeedback);
+}
+
+TEST_F(OpcBlocks, AValveWhoseFeedbackDiffersWaitsInTheMessageWindow)
+{
+    TBDiagObject &V = Chain(bkValveFeedback, {"S1", TextTag("Int32"), "5", NumberTag(UA_TYPES_INT32), "1"});
+    V.VisStr = {"Клапан V2"};
+    V.Delay = 3;
+    RunProgram();
+    RunTicks(10);
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "Клапан"}));
+    EXPECT_EQ(D->EditState, esRunning); // no step pending: the window resumes the run
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 5);
+    EXPECT_EQ(UI.Shown, (std::vector<TRunWindow>{rwMessage}));
+    EXPECT_EQ(UI.Message.Icon, miValve);
+    EXPECT_EQ(UI.Message.Caption, "Клапан с обратной связью");
+    EXPECT_EQ(UI.Message.Lines, (Lines{"Клапан V2"}));
+    EXPECT_TRUE(UI.Message.Counting);
+    EXPECT_TRUE(UI.Message.WaitFeedback);
+    EXPECT_EQ(UI.Message.FeedbackServer, "S1");
+    EXPECT_EQ(UI.Message.FeedbackTag, NumberTag(UA_TYPES_INT32));
+    EXPECT_EQ(UI.Message.FeedbackValue, "1");
+    EXPECT_EQ(UI.Message.Seconds, 3);
+    EXPECT_EQ(UI.Message.Elapsed, 0);
+}
+
+TEST_F(OpcBlocks, AValveWithoutFeedbackOnlyWrites)
+{
+    Run(bkValveNoFeedback, {"S1", TextTag("Int32"), "9", NumberTag(UA_TYPES_INT32), "1"});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "Клапан б/о", "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 9);
+    EXPECT_EQ(UI.Message.Icon, -1); // no window prepared
+    EXPECT_TRUE(UI.Shown.empty());
+}
+
+TEST_F(OpcBlocks, AValveWithFourLinesWritesNothing)
+{
+    const struct {
+        int32_t Kind;
+        const char *Trace;
+    } Cases[] = {{bkShutOffValve, "Отсекатель"}, {bkValveFeedback, "Клапан"}, {bkValveNoFeedback, "Клапан б/о"}};
+    for (const auto &C : Cases) {
+        FreeProject();
+        InitProject();
+        D = CurDiagram;
+        AddServerUA("S1", Server->Url(), 500);
+        UI.Trace.clear();
+        Run(C.Kind, {"S1", TextTag("Int32"), "9", NumberTag(UA_TYPES_INT32)});
+        EXPECT_EQ(UI.Trace, (Lines{"RUN", C.Trace, "Start", "STOP"})) << C.Kind;
+        EXPECT_EQ(UI.Message.Icon, -1) << C.Kind;
+        EXPECT_TRUE(UI.Shown.empty()) << C.Kind;
+    }
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), -70000);
+    EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+}
