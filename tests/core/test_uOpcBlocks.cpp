@@ -64,8 +64,12 @@ protected:
 
 TEST_F(OpcBlocks, InputReadsServerByServerInTheOrderOfFirstUse)
 {
+    // S2 is a server of its own here, holding another value in the same node.
+    TestOpcUaServer Second;
+    Servers[1]->URL = Second.Url();
+    Second.Set<UA_Int32>("Int32", 42, UA_TYPES_INT32);
     Server->Set<UA_Double>("Double", 12.25, UA_TYPES_DOUBLE);
-    Server->Set<UA_Int32>("Int32", 42, UA_TYPES_INT32);
+    Server->Set<UA_Int32>("Int32", 13, UA_TYPES_INT32);
     for (const char *Name : {"a", "b", "c", "unlinked"})
         AddVariable(Name, 0, "", 1);
     AddLink("S1", "a", TextTag("Double"), ld_ToVar);
