@@ -144,14 +144,6 @@ long double Checked(long double X)
 bool IsTrue(long double X) { return X > 0.5L; }
 long double FromBool(bool B) { return B ? 1.0L : 0.0L; }
 
-// Two values are equal for the comparison codes when their difference, as a
-// double, is below 1e-7.
-bool NearlyEqual(long double A, long double B)
-{
-    long double D = std::fabs(A - B);
-    return D < 1 && static_cast<double>(D) < 1e-7;
-}
-
 struct GuardFailure {};
 
 // Guarded operations raise this instead of giving a value; the caller turns it into False.
@@ -177,15 +169,41 @@ long double Factorial(long double N)
 
 bool Evaluate(View T, long double &Value, int Depth);
 
+// The comparisons are guarded: a difference that overflows gives False, like
+// every other failure of a guarded operation. The equality tolerance looks at
+// the difference rounded to a double, and that rounding overflows beyond the
+// double range (a half unit above DBL_MAX already rounds to infinity).
+bool Compare(char Op, long double A, long double B, long double &Value)
+{
+    static const long double DoubleOverflow = static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970);
+    long double D = A - B;
+    if (!std::isfinite(D))
+        return false;
+    if (Op == '<' || Op == '>') {
+        Value = FromBool(Op == '<' ? D < -1e-5L : D > 1e-5L);
+        return true;
+    }
+    if (std::fabs(D) >= DoubleOverflow)
+        return false;
+    bool Equal = std::fabs(static_cast<double>(D)) < 1e-7;
+    switch (Op) {
+    case 'L': Value = FromBool(A < B || Equal); break;
+    case 'R': Value = FromBool(A > B || Equal); break;
+    case 'N': Value = FromBool(!Equal); break;
+    default: Value = FromBool(Equal); break; // 'P'
+    }
+    return true;
+}
+
 bool CombineLevel3(char Op, long double A, long double B, long double &Value)
 {
     switch (Op) {
-    case '<': Value = FromBool(A - B < -1e-5L); return true;
-    case '>': Value = FromBool(A - B > 1e-5L); return true;
-    case 'L': Value = FromBool(A < B || NearlyEqual(A, B)); return true;
-    case 'R': Value = FromBool(A > B || NearlyEqual(A, B)); return true;
-    case 'N': Value = FromBool(!NearlyEqual(A, B)); return true;
-    case 'P': Value = FromBool(NearlyEqual(A, B)); return true;
+    case '<':
+    case '>':
+    case 'L':
+    case 'R':
+    case 'N':
+    case 'P': return Compare(Op, A, B, Value);
     case '^': {
         long double Power = std::pow(A, B);
         if (!std::isfinite(Power))

@@ -108,6 +108,17 @@ TEST(EvaluateExpression, ComparisonAndLogicWithTolerances)
         {"2>=SQRT(4)", 1},
         {"3 <= LIMIT(2)", 0},
         {"8 = EXP(LN(8))", 1},
+        // A difference that overflows fails the guarded comparison; for the
+        // equality codes it is rounded to a double, so the double range counts.
+        {"1E308 <> 0", 1},
+        {"(1E308*10) = (1E308*10)", 1},
+        {"(1E308*10) > 0", 1},
+        {"(1E308*10) = 0", False},
+        {"(1E308*10) <> 0", False},
+        {"(1E308*10) >= 0", False},
+        {"(1E308*10) <= 0", False},
+        {"(1E4932*0.9) > (-1E4932*0.9)", False},
+        {"(1E4932*0.9) < (-1E4932*0.9)", False},
     });
 }
 
@@ -163,6 +174,9 @@ TEST(EvaluateExpression, NumbersInEveryBase)
         {"17O", 15},
         {"17Q", 15},
         {"0O17", 15},
+        {"0Q17", 15},
+        {"777777777777777777777O", 9223372036854775807.0L},
+        {"7777777777777777777777O", False},
         {"101B", 5},
         {"0B101", 5},
         {"0X1.8", 1.5},
