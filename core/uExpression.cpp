@@ -1,7 +1,6 @@
 #include "uExpression.h"
 
 #include <array>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -172,10 +171,9 @@ bool Evaluate(View T, long double &Value, int Depth);
 // The comparisons are guarded: a difference that overflows gives False, like
 // every other failure of a guarded operation. The equality tolerance looks at
 // the difference rounded to a double, and that rounding overflows beyond the
-// double range (a half unit above DBL_MAX already rounds to infinity).
+// double range.
 bool Compare(char Op, long double A, long double B, long double &Value)
 {
-    static const long double DoubleOverflow = static_cast<long double>(DBL_MAX) + std::ldexp(1.0L, 970);
     long double D = A - B;
     if (!std::isfinite(D))
         return false;
@@ -183,9 +181,10 @@ bool Compare(char Op, long double A, long double B, long double &Value)
         Value = FromBool(Op == '<' ? D < -1e-5L : D > 1e-5L);
         return true;
     }
-    if (std::fabs(D) >= DoubleOverflow)
+    double Rounded = static_cast<double>(D);
+    if (std::isinf(Rounded))
         return false;
-    bool Equal = std::fabs(static_cast<double>(D)) < 1e-7;
+    bool Equal = std::fabs(Rounded) < 1e-7;
     switch (Op) {
     case 'L': Value = FromBool(A < B || Equal); break;
     case 'R': Value = FromBool(A > B || Equal); break;

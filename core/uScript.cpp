@@ -3,7 +3,6 @@
 #include "uExpression.h"
 #include "uTextHelpers.h"
 
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -434,9 +433,11 @@ void TScript::ExecuteLine(int32_t Index)
     int32_t Target = SlotOf(Index);
     if (Target < 1 || Target > VarCount)
         return;
-    if (std::fabs(Result) > DBL_MAX)
+    // Only a result that rounds beyond the double range overflows the store.
+    double Stored = static_cast<double>(Result);
+    if (std::isinf(Stored))
         throw EMathError("Floating point overflow");
-    Vars[Target].Value = static_cast<double>(Result);
+    Vars[Target].Value = Stored;
 }
 
 void TScript::SetMemo(std::vector<std::string> *NewMemo)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,8 @@ TEST(Script, RunsAssignmentsConditionsAndLoops)
          {{"c", 5}}},
         {"small value substituted", {"y = x*2"}, {{"x", 0.000001}}, {{"y", 0.000002}}},
         {"large value substituted", {"y = x*2"}, {{"x", 1e20}}, {{"y", 2e20}}},
+        {"result rounding down to the largest double", {"y = x*1.79769313486231575"}, {{"x", 1e308}},
+         {{"y", std::numeric_limits<double>::max()}}},
         {"tiny value is zero", {"y = x+1"}, {{"x", 1e-9}}, {{"y", 1}}},
         {"failed line keeps target", {"y = 4", "y = 1/0"}, {}, {{"y", 4}}},
         {"comparison and logic", {"c = x>1 and x<3"}, {{"x", 2}}, {{"c", 1}}},
