@@ -21,6 +21,11 @@
 #include <vector>
 
 #include "fBlocs.h"
+#include "fGlobal.h"
+#include "fHelp.h"
+#include "fInstruc.h"
+#include "fVid.h"
+#include "uFormKit.h"
 #include "uBDiag.h"
 #include "uDialogs.h"
 #include "uImageWidget.h"
@@ -83,16 +88,22 @@ void TFormMain::ConnectCommands()
     };
     command(BitBtn4, &TFormMain::BitBtn4Click);
     command(BitBtn1, &TFormMain::BitBtn1Click);
+    command(BitBtn6, &TFormMain::BitBtn6Click);
+    command(BitBtn11, &TFormMain::BitBtn11Click);
+    command(BitBtn12, &TFormMain::BitBtn12Click);
     command(BitBtn10, &TFormMain::BitBtn10Click);
     command(BitBtn5, &TFormMain::MenuItem4Click);
     command(BitBtn7, &TFormMain::BitBtn7Click);
     command(BitBtn8, &TFormMain::BitBtn8Click);
     command(BitBtn9, &TFormMain::BitBtn9Click);
     const std::pair<const char *, void (TFormMain::*)()> projectItems[] = {
-        {"Пуск", &TFormMain::BitBtn7Click}, {"Пауза", &TFormMain::BitBtn8Click}, {"Стоп", &TFormMain::BitBtn9Click}};
+        {"Пуск", &TFormMain::BitBtn7Click}, {"Пауза", &TFormMain::BitBtn8Click}, {"Стоп", &TFormMain::BitBtn9Click},
+        {"Переменные", &TFormMain::BitBtn6Click}, {"Связи / Интеграция", &TFormMain::BitBtn11Click}};
     const std::pair<const char *, void (TFormMain::*)()> toolButtons[] = {
         {"ToolButton1", &TFormMain::BitBtn4Click}, {"ToolButton2", &TFormMain::BitBtn10Click},
-        {"ToolButton3", &TFormMain::MenuItem4Click}, {"ToolButton7", &TFormMain::BitBtn1Click},
+        {"ToolButton3", &TFormMain::MenuItem4Click}, {"ToolButton5", &TFormMain::BitBtn6Click},
+        {"ToolButton6", &TFormMain::BitBtn11Click}, {"ToolButton7", &TFormMain::BitBtn1Click},
+        {"ToolButton13", &TFormMain::BitBtn12Click},
         {"ToolButton9", &TFormMain::BitBtn7Click}, {"ToolButton10", &TFormMain::BitBtn8Click},
         {"ToolButton11", &TFormMain::BitBtn9Click}};
     for (const auto &[name, handler] : toolButtons)
@@ -196,6 +207,62 @@ void TFormMain::ImageMainDblClick()
     }
     if (CurDiagram->EditState == esPaused)
         return;
+    if (CurDiagram->SelObject == -1) {
+        if (!FormGlobal)
+            return;
+        FillSettingsDialog();
+        FormGlobal->ShowOnPage(TFormGlobal::pgDiagram);
+        return;
+    }
+}
+
+bool CanOpenSettings() { return true; }
+
+void TFormMain::BitBtn6Click()
+{
+    if (!CanOpenSettings() || !FormGlobal)
+        return;
+    FillSettingsDialog();
+    FormGlobal->ShowOnPage(TFormGlobal::pgVariables);
+}
+
+void TFormMain::BitBtn11Click()
+{
+    if (!FormGlobal)
+        return;
+    FillSettingsDialog();
+    FormGlobal->ShowOnPage(TFormGlobal::pgLinks);
+}
+
+void TFormMain::BitBtn12Click()
+{
+    if (FormViewLogs)
+        FormViewLogs->show();
+}
+
+void TFormMain::MenuItem47Click()
+{
+    if (FormHelp)
+        Dialogs().ShowModal(*FormHelp);
+}
+
+void TFormMain::MenuItem50Click()
+{
+    if (!FormVid)
+        return;
+    const TColor saved = ColorFon;
+    FormVid->Panel1->SetColor(ColorFon);
+    if (Dialogs().ShowModal(*FormVid) != QDialog::Accepted)
+        ApplyBackgroundColor(saved);
+}
+
+void TFormMain::FormActivate()
+{
+    if (IniFound != 1 || !FormGlobal)
+        return;
+    // Cleared first: the dialog's own activations must not show it again.
+    IniFound = 0;
+    FormGlobal->ShowOnPage(TFormGlobal::pgTitle);
 }
 
 void TFormMain::BitBtn1Click()
@@ -328,7 +395,8 @@ void TFormMain::CreateMenus()
     CreateBlockMenu();
     MenuAbout = menuBar()->addMenu("О программе");
     MenuAbout->addSeparator();
-    MenuAbout->addAction("Информация");
+    connect(MenuAbout->addAction("Информация"), &QAction::triggered, this,
+            [this] { Guarded([this] { MenuItem47Click(); }); });
 }
 
 namespace {
@@ -544,7 +612,7 @@ void TFormMain::FormResize()
         CurDiagram->Redraw();
 }
 
-void TFormMain::StatusBar1DblClick() {}
+void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }
 
 namespace {
 
@@ -577,6 +645,12 @@ int ToolkitKeyCode(int QtKey)
 
 bool TFormMain::eventFilter(QObject *Watched, QEvent *Event)
 {
+    auto *target = qobject_cast<QWidget *>(Watched);
+    if (Event->type() == QEvent::MouseButtonDblClick && target &&
+        (target == statusBar() || statusBar()->isAncestorOf(target))) {
+        Guarded([this] { StatusBar1DblClick(); });
+        return true;
+    }
     if (Event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(Watched);
         // Only keys of this window and its controls, seen once (at the focus widget).
@@ -589,8 +663,9 @@ bool TFormMain::eventFilter(QObject *Watched, QEvent *Event)
     return QMainWindow::eventFilter(Watched, Event);
 }
 
-void TFormMain::mouseDoubleClickEvent(QMouseEvent *)
+void TFormMain::changeEvent(QEvent *Event)
 {
-    // The status bar has no double-click signal of its own.
-    StatusBar1DblClick();
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::ActivationChange && isActiveWindow())
+        Guarded([this] { FormActivate(); });
 }

@@ -48,6 +48,15 @@ public:
     // Commands.
     void BitBtn4Click();
     void BitBtn1Click();
+    void BitBtn6Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void MenuItem47Click();
+    void MenuItem50Click();
+    void ImageMainResize() {}
+    void MenuItem2Click() {}
+    void MenuItem11Click() {}
+    void FormActivate();
     void BitBtn10Click();
     void MenuItem4Click();
     void BitBtn5Click();
@@ -79,7 +88,7 @@ public:
     QTimer *StepTimer = nullptr;
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *) override;
+    void changeEvent(QEvent *Event) override;
     void closeEvent(QCloseEvent *) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
@@ -99,6 +108,9 @@ private:
 };
 
 extern TFormMain *FormMain;
+
+// Whether the settings command may open the dialog: always.
+bool CanOpenSettings();
 
 // The version text "1.11121".
 std::string GetVersionText();

@@ -3,7 +3,9 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <filesystem>
@@ -12,6 +14,7 @@
 
 #include "FakeDialogs.h"
 #include "TestDiagram.h"
+#include "fGlobal.h"
 #include "fMain.h"
 #include "uImageWidget.h"
 #include "uBDiag.h"
@@ -194,4 +197,47 @@ TEST(FormMain, ADiagramRunsWithItsTraceInTheMessagePane)
     lines.removeFirst(); // the time stamp
     EXPECT_EQ(lines.join(',').toStdString(), "RUN,Action,Start,STOP");
     EXPECT_TRUE(dialogs.Shown.empty());
+}
+
+TEST(FormMain, SettingsOpenOnTheirPagesAndOKApplies)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    TFormGlobal settings(&form);
+    FormGlobal = &settings;
+    ProjectName = "Котельная";
+    struct Case {
+        void (TFormMain::*Command)();
+        int Page;
+    };
+    const Case cases[] = {{&TFormMain::BitBtn6Click, TFormGlobal::pgVariables},
+                          {&TFormMain::BitBtn11Click, TFormGlobal::pgLinks},
+                          {&TFormMain::ImageMainDblClick, TFormGlobal::pgDiagram}};
+    for (const Case &c : cases) {
+        int shownPage = -1;
+        std::string shownName;
+        dialogs.Modals.push_back([&](QDialog &) {
+            shownPage = settings.PageControl1->currentIndex();
+            shownName = settings.Edit2->text().toStdString();
+        });
+        CurDiagram->SelObject = -1;
+        (form.*c.Command)();
+        EXPECT_EQ(shownPage, c.Page);
+        EXPECT_EQ(shownName, "Котельная"); // filled from the project first
+    }
+
+    // While paused a double-click does nothing.
+    CurDiagram->EditState = 31;
+    const size_t before = dialogs.Shown.size();
+    form.ImageMainDblClick();
+    EXPECT_EQ(dialogs.Shown.size(), before);
+    CurDiagram->EditState = 0;
+
+    dialogs.Modals.push_back([&](QDialog &) {
+        settings.Edit2->setText("Насосная");
+        settings.BitBtn1Click();
+    });
+    form.BitBtn6Click();
+    EXPECT_EQ(ProjectName, "Насосная");
+    FormGlobal = nullptr;
 }
