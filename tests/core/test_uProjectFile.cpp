@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FakeCoreUI.h"
+#include "RecordingCanvas.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uProjectFile.h"
@@ -414,4 +415,108 @@ TEST_F(ProjectFiles, ListsFollowTheArraysNotTheCounts)
     EXPECT_EQ(B.Width, 20);        // the reader's kind-0 block, as the file has no size
     EXPECT_EQ(D.Objects[1]->Kind, 51);
     EXPECT_EQ(D.Objects[1]->Image, nullptr);
+}
+
+TEST_F(ProjectFiles, NewProjectIsWrittenWithZeroCountsAndNoLists)
+{
+    ASSERT_TRUE(SaveProject(Path("new")));
+    const TBDiag &D = *CurDiagram;
+    EXPECT_TRUE(SameText(
+        ReadBytes(Path("new.json")),
+        Bom + "{ \"Program\" : \"Vorn KDS\", \"Version\" : \"1\", \"Name\" : \"Проект\", \"Comment\" : \"Пример проекта\", "
+              "\"Author\" : \"Н/д\", \"ActionsLog\" : \"acts\", \"EventsLog\" : \"events\", \"ActionsExt\" : \"log\", "
+              "\"EventsExt\" : \"log\", \"ActionsLogOn\" : \"false\", \"EventsLogOn\" : \"false\", "
+              "\"AddDateToLogName\" : \"0\", \"Fon\" : \"" +
+            IntToText(ColorFon) +
+            "\", \"DiagN\" : \"1\", \"PVN\" : \"0\", \"ServerN\" : \"0\", \"LinkN\" : \"0\", \"Delay\" : \"1000\", "
+            "\"OrderN\" : \"1\", \"Diagrams\" : [{ \"Name\" : \"" +
+            D.Name + "\", \"Comment\" : \"" + D.Comment +
+            "\", \"Order\" : \"1\", \"ObjN\" : \"0\", \"LinkN\" : \"0\" }] }\n"));
+}
+
+TEST_F(ProjectFiles, DiagramsKeepTheirOrderAndNumberingGoesOnFromTheFile)
+{
+    WriteBytes(Dir / "two.json", Bom + "{ \"DiagN\" : \"2\", \"OrderN\" : \"5\", \"Diagrams\" : "
+                                       "[{ \"Name\" : \"A\", \"Order\" : \"4\" }, { \"Name\" : \"B\", \"Order\" : \"2\" }] }\n");
+    ASSERT_TRUE(LoadProject(Path("two.json")));
+    EXPECT_EQ(DiagCounter, 7);
+    ASSERT_EQ(DiagCount, 2);
+    EXPECT_EQ(Diagrams[0]->Order, 4);
+    EXPECT_EQ(Diagrams[1]->Order, 2);
+    EXPECT_EQ(Diagrams[1]->Name, "B");
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+}
+
+TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
+{
+    struct TSprite : TPictureControl {
+        int32_t Placed = 0;
+        void SetFitting(bool, bool, bool) override {}
+        void SetPosition(int32_t, int32_t) override { ++Placed; }
+    } Sprite;
+    ImageSprite = &Sprite;
+    CurDiagram->AddObject(40, 50, bkPicture, "Схема");
+    TBDiagObject &Saved = *CurDiagram->Objects[0];
+    ASSERT_EQ(Saved.Image, &Sprite);
+    Saved.Width = 200;
+    Saved.Height = 150;
+    Saved.URLpath = "\\docs\\scheme";
+    Saved.URLext = "png";
+    const std::vector<int32_t> Place = {Saved.X, Saved.Y, Saved.Width, Saved.Height};
+    ASSERT_TRUE(SaveProject(Path("picture.json")));
+
+    TRecordingCanvas Canvas;
+    UI.Canvas = &Canvas;
+    Sprite.Placed = 0;
+    ASSERT_TRUE(LoadProject(Path("picture.json")));
+    ImageSprite = nullptr;
+    UI.Canvas = nullptr;
+    ASSERT_EQ(CurDiagram->ObjectCount, 1);
+    const TBDiagObject &Loaded = *CurDiagram->Objects[0];
+    EXPECT_EQ(Loaded.Kind, bkPicture);
+    EXPECT_EQ((std::vector<int32_t>{Loaded.X, Loaded.Y, Loaded.Width, Loaded.Height}), Place);
+    EXPECT_EQ(Loaded.Text, "Схема");
+    EXPECT_EQ(Loaded.URLpath, "\\docs\\scheme");
+    EXPECT_EQ(Loaded.URLext, "png");
+    EXPECT_EQ(Loaded.Image, nullptr);
+    EXPECT_EQ(Sprite.Placed, 0); // the load's redraw shows no picture
+}
+
+TEST_F(ProjectFiles, FailedLoadKeepsWhatWasReadBeforeTheError)
+{
+    WriteBytes(Dir / "half.json",
+               Bom + "{ \"Name\" : \"Half\", \"PVN\" : \"2\", \"Variables\" : [{ \"Name\" : \"a\", \"Value\" : \"1.5\" }, "
+                     "{ \"Name\" : \"b\", \"Value\" : \"e5\" }], \"DiagN\" : \"1\" }\n");
+    EXPECT_THROW(LoadProject(Path("half.json")), EConvertError);
+    EXPECT_EQ(ProjectName, "Half");
+    ASSERT_EQ(VarCount, 1);
+    EXPECT_EQ(Vars[0]->Name, "a");
+    EXPECT_EQ(Vars[0]->Value, 1.5);
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(CurDiagram, Diagrams[0].get());
+    EXPECT_EQ(ProjectFile, "");
+}
+
+// A case block rebuilt with fewer exits leaves links to exits it no longer
+// has: such a file loads, and the link is drawn as not attached there.
+TEST_F(ProjectFiles, LinkToAnExitTheBlockLacksLoadsAndDraws)
+{
+    WriteBytes(Dir / "exits.json",
+               Bom + "{ \"DiagN\" : \"1\", \"Diagrams\" : [{ \"ObjN\" : \"2\", \"LinkN\" : \"2\", \"Objects\" : "
+                     "[{ \"Type\" : \"11\", \"X\" : \"20\", \"Y\" : \"10\", \"Width\" : \"100\", \"Height\" : \"30\" }, "
+                     "{ \"Type\" : \"12\", \"X\" : \"20\", \"Y\" : \"120\", \"Width\" : \"100\", \"Height\" : \"30\", "
+                     "\"ConnectorN\" : \"1\", \"Connectors\" : [{ \"X\" : \"70\", \"Y\" : \"120\" }] }], \"Links\" : "
+                     "[{ \"ObjectStart\" : \"0\", \"ConnectorStart\" : \"7\", \"ObjectEnd\" : \"1\", \"ConnectorEnd\" : \"-3\" }, "
+                     "{ \"ObjectStart\" : \"1\", \"ConnectorStart\" : \"0\", \"ObjectEnd\" : \"0\", \"ConnectorEnd\" : \"2147483647\" }] }] }\n");
+    TRecordingCanvas Canvas;
+    UI.Canvas = &Canvas;
+    ASSERT_TRUE(LoadProject(Path("exits.json")));
+    ASSERT_EQ(CurDiagram->LinkCount, 2);
+    EXPECT_EQ(CurDiagram->Links[0]->ConnectorStart, 7);
+    EXPECT_EQ(CurDiagram->Links[1]->ConnectorEnd, 2147483647);
+    for (auto &B : CurDiagram->Objects)
+        B->UpdateGeometry();
+    CurDiagram->Redraw();
+    EXPECT_FALSE(Canvas.Calls.empty());
+    UI.Canvas = nullptr;
 }
