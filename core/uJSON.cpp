@@ -159,10 +159,14 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
     if (Exists && ::access(FileName.c_str(), W_OK) != 0)
         Fail(ErrnoText());
 
+    // The temporary name is short whatever the target's name: a target whose
+    // name is as long as the file system allows must still be writable.
+    const size_t Slash = FileName.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "" : FileName.substr(0, Slash + 1);
     std::string TempName;
     int Fd = -1;
     for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
-        TempName = FileName + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(Try);
+        TempName = Folder + ".devavez-" + std::to_string(::getpid()) + "-" + std::to_string(Try) + ".tmp";
         Fd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (Fd < 0 && errno != EEXIST)
             break;
@@ -199,9 +203,7 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
     }
     // The new name itself reaches the disk with its folder; the file is
     // complete either way, so a failure here changes nothing.
-    const size_t Slash = FileName.find_last_of('/');
-    const std::string Folder = Slash == std::string::npos ? "." : FileName.substr(0, Slash + 1);
-    int DirFd = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int DirFd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (DirFd >= 0) {
         ::fsync(DirFd);
         ::close(DirFd);

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "FileSizeLimit.h"
 #include "uJSON.h"
 #include "uTextHelpers.h" // EInOutError
 
@@ -398,11 +399,13 @@ TEST_F(JSONFiles, FailedSaveLeavesOldFileAndNoLeftovers)
     Doc.Init();
     Doc.AddPair("A", "1");
 
-    // A name so long that no temporary name fits beside it.
-    fs::path Long = Dir / (std::string(250, 'p') + ".json");
-    WriteBytes(Long, "old");
-    EXPECT_THROW(Doc.SaveToFile(Long.string()), EInOutError);
-    EXPECT_EQ(ReadBytes(Long), "old");
+    // The disk fills up while the new text is written.
+    WriteBytes(Dir / "full.json", "old");
+    {
+        TFileSizeLimit DiskFull(4);
+        EXPECT_THROW(Doc.SaveToFile((Dir / "full.json").string()), EInOutError);
+    }
+    EXPECT_EQ(ReadBytes(Dir / "full.json"), "old");
 
     // The target is a folder: the finished temporary file cannot replace it.
     fs::create_directory(Dir / "sub.json");
@@ -411,5 +414,20 @@ TEST_F(JSONFiles, FailedSaveLeavesOldFileAndNoLeftovers)
     EXPECT_EQ(ReadBytes(Dir / "sub.json" / "keep"), "kept");
 
     EXPECT_THROW(Doc.SaveToFile((Dir / "no" / "such" / "p.json").string()), EInOutError);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(JSONFiles, NameAsLongAsTheFileSystemAllowsIsSaved)
+{
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("A", "1");
+    for (const std::string &Name : {std::string(250, 'p') + ".json", "Проект" + std::string(238, 'p') + ".json"}) {
+        ASSERT_EQ(Name.size(), 255u);
+        const fs::path File = Dir / Name;
+        WriteBytes(File, "old");
+        Doc.SaveToFile(File.string());
+        EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n");
+    }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FakeCoreUI.h"
+#include "FileSizeLimit.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
@@ -269,11 +270,13 @@ TEST_F(ProjectFiles, SaveNameGetsTheJsonExtension)
 TEST_F(ProjectFiles, FailedSaveKeepsTheOldFile)
 {
     ASSERT_TRUE(SaveProject(Path("first.json")));
-    const std::string Long = Path(std::string(250, 'p') + ".json");
-    WriteBytes(Long, "old project");
+    WriteBytes(Path("full.json"), "old project");
     UI.Messages.clear();
-    EXPECT_FALSE(SaveProject(Long));
-    EXPECT_EQ(ReadBytes(Long), "old project");
+    {
+        TFileSizeLimit DiskFull(4);
+        EXPECT_FALSE(SaveProject(Path("full.json")));
+    }
+    EXPECT_EQ(ReadBytes(Path("full.json")), "old project");
     EXPECT_EQ(UI.Messages, std::vector<std::string>{"Ошибка при сохранении проекта!"});
     EXPECT_EQ(LastProjectFile, Path("first.json"));
     EXPECT_EQ(ProjectDoc, nullptr);
