@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <type_traits>
+#include <unistd.h>
 
 // The file is the record's memory image: the layout must be the file's.
 static_assert(std::endian::native == std::endian::little);
@@ -109,13 +110,30 @@ std::string WithTdtExtension(const std::string &FileName)
     return FileName + Ext;
 }
 
+// The file a save replaces. Renaming over a link would cut it from the set-up
+// it names, so the file behind the link is replaced; and a file the user may
+// not write is refused, as writing it in place would be.
+std::string ReplacedFile(const std::string &Target)
+{
+    std::error_code Err;
+    std::string File = Target;
+    if (std::filesystem::is_symlink(Target, Err)) {
+        const std::filesystem::path Real = std::filesystem::canonical(Target, Err);
+        if (!Err)
+            File = Real.string();
+    }
+    if (access(File.c_str(), F_OK) == 0 && access(File.c_str(), W_OK) != 0)
+        RaiseIOError(errno);
+    return File;
+}
+
 } // namespace
 
 void SaveASRData(const std::string &FileName)
 {
     // Written aside and renamed over the target only when complete, so that a
     // failed save never leaves a truncated set-up behind.
-    const std::string Target = WithTdtExtension(FileName);
+    const std::string Target = ReplacedFile(WithTdtExtension(FileName));
     const std::string Temp = Target + ".tmp";
     std::FILE *F = std::fopen(Temp.c_str(), "wb");
     if (!F)

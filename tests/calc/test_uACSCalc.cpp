@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -211,4 +212,42 @@ TEST_F(TdtFiles, FolderIsNoRecord)
     const Bytes Before = Memory();
     EXPECT_THROW(LoadASRData(PathOf("folder.tdt")), EInOutError);
     EXPECT_EQ(Memory(), Before);
+}
+
+TEST_F(TdtFiles, SaveThroughALinkReplacesTheFileBehindIt)
+{
+    SaveASRData(PathOf("shared"));
+    fs::create_symlink(PathOf("shared.tdt"), PathOf("mine.tdt"));
+    ASRData.Points = 33;
+    SaveASRData(PathOf("mine"));
+    EXPECT_TRUE(fs::is_symlink(PathOf("mine.tdt")));
+    EXPECT_EQ(IntAt(ReadFile(PathOf("shared.tdt")), 460), 33);
+}
+
+TEST_F(TdtFiles, WriteProtectedFileIsNotReplaced)
+{
+    SaveASRData(PathOf("locked"));
+    const Bytes Old = ReadFile(PathOf("locked.tdt"));
+    fs::permissions(PathOf("locked.tdt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(Dir, fs::perms::all); // the folder itself stays writable
+    ASRData.Points = 5;
+    // The superuser may write any file: the save is tried as an ordinary user.
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        try {
+            SaveASRData(PathOf("locked"));
+        } catch (const EInOutError &) {
+            _exit(0);
+        }
+        _exit(1);
+    }
+    int Status = 0;
+    ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: the save went through";
+    EXPECT_EQ(ReadFile(PathOf("locked.tdt")), Old);
+    EXPECT_FALSE(fs::exists(PathOf("locked.tdt.tmp")));
 }

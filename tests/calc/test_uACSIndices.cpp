@@ -94,6 +94,55 @@ TEST(IdentifyByAreas, FirstOrderAndAFlatResponse)
     EXPECT_EQ(Count, 42);
 }
 
+TEST(IdentifyByAreas, SimpsonSumsAndTheNineModels)
+{
+    // 2/((s + 1)(2s + 1)) to a step of 1.5, 11 entries of 0.5 (m = 10): expected
+    // values from the areas, coefficients and models written out independently.
+    const auto Y = [](double t) { return 2 * (1 - 2 * std::exp(-t / 2) + std::exp(-t)); };
+    PFArray Models;
+    uint8_t Count = 0;
+    PFVector Areas{}, Coeffs{};
+    IdentifyByAreas(1.5, Models, Count, Areas, Coeffs, Sampled(Y, 0.5, 11));
+    ASSERT_EQ(Count, 9);
+    const double A[] = {2.2443079064782245, -3.293070943368717, 3.7313558403685896, -3.468462959110072,
+                        2.735612314311526};
+    const double C[] = {1, 2.2443079064782245, 1.7438470357119535, 0.2544203755094241, -0.2657658873448918,
+                        0.02394246503579822};
+    for (int j = 0; j < 5; ++j)
+        EXPECT_NEAR(Areas[j], A[j], 1e-12) << j;
+    for (int k = 0; k < 6; ++k)
+        EXPECT_NEAR(Coeffs[k], C[k], 1e-12) << k;
+
+    struct Model {
+        int k;
+        std::vector<double> Num, Den;
+    };
+    const Model Expected[] = {
+        {4, {1}, {1, C[1], C[2], C[3], C[4], C[5]}},
+        {5, {1, -0.14589603921627958}, {1, 2.098411867261945, 1.4164114013750002}},
+        {6, {1, 1.044593566111797}, {1, 3.2889014725900214, 4.088236635192944, 2.07603176929726}},
+        {7, {1, 0.09008855604078117}, {1, 2.3343964625190057, 1.9460334943174853, 0.4115210369127106,
+                                       -0.24284552308789448}},
+        {8, {1, 0.20706437822200807, 0.12219219124114744}, {1, 2.4513722847002324, 2.330755448146751,
+                                                             0.8897458785858181}},
+    };
+    for (const Model &M : Expected) {
+        const TransferFunction &F = Models[M.k];
+        ASSERT_EQ(F.NumOrder + 1u, M.Num.size()) << M.k;
+        ASSERT_EQ(F.DenOrder + 1u, M.Den.size()) << M.k;
+        for (std::size_t i = 0; i < M.Num.size(); ++i)
+            EXPECT_NEAR(F.Num[i], M.Num[i], 1e-10) << M.k << " num " << i;
+        for (std::size_t i = 0; i < M.Den.size(); ++i)
+            EXPECT_NEAR(F.Den[i], M.Den[i], 1e-10) << M.k << " den " << i;
+        EXPECT_NEAR(F.Gain, 1.1234239330017173, 1e-15);
+    }
+
+    // m = 11: the sums reach entry 12, which is normalised like the others
+    // (the raw value would give 2.0879761912403180).
+    IdentifyByAreas(1.5, Models, Count, Areas, Coeffs, Sampled(Y, 0.5, 12));
+    EXPECT_NEAR(Areas[0], 2.3464321856304395, 1e-12);
+}
+
 TEST(StepIndices, Overshoot)
 {
     const std::vector<double> Y = {0, 0.5, 1.2, 1.1, 0.95, 1.02, 1, 1, 1, 1, 1};

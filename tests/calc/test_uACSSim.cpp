@@ -100,6 +100,8 @@ TEST_F(Simulation, FirstOrderPlantWithPiFollowsTheContinuousLoop)
     D.Points = 10;
     Loop();
     EXPECT_DOUBLE_EQ(dt, 0.001);
+    // Entry 0 holds the output after the first step: u = (1 + 0.001)*1, y = u/1001.
+    EXPECT_NEAR(Y1.Y[0], 1.001 / 1001, 1e-15);
     for (int k = 0; k <= 10; ++k)
         EXPECT_NEAR(Y1.Y[k], 1 - std::exp(-k), 2e-3) << k;
 }
