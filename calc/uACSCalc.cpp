@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <type_traits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The file is the record's memory image: the layout must be the file's.
@@ -127,6 +128,27 @@ std::string ReplacedFile(const std::string &Target)
     return File;
 }
 
+// The file written aside, in the target's folder: a short name of its own,
+// created exclusively, since the target's name may be as long as the file
+// system allows and no file of the user's may be taken for it. It keeps the
+// access rights of the file it replaces.
+std::FILE *CreateAside(const std::string &Target, std::string &Temp)
+{
+    const std::size_t Slash = Target.find_last_of('/');
+    const std::string Folder = Slash == std::string::npos ? "" : Target.substr(0, Slash + 1);
+    struct stat Old {};
+    const bool Exists = stat(Target.c_str(), &Old) == 0;
+    for (int Try = 0; Try < 100; ++Try) {
+        Temp = Folder + ".tdt-" + std::to_string(getpid()) + "-" + std::to_string(Try) + ".tmp";
+        std::FILE *F = std::fopen(Temp.c_str(), "wbx");
+        if (F && Exists)
+            fchmod(fileno(F), Old.st_mode & 07777);
+        if (F || errno != EEXIST)
+            return F;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void SaveASRData(const std::string &FileName)
@@ -134,8 +156,8 @@ void SaveASRData(const std::string &FileName)
     // Written aside and renamed over the target only when complete, so that a
     // failed save never leaves a truncated set-up behind.
     const std::string Target = ReplacedFile(WithTdtExtension(FileName));
-    const std::string Temp = Target + ".tmp";
-    std::FILE *F = std::fopen(Temp.c_str(), "wb");
+    std::string Temp;
+    std::FILE *F = CreateAside(Target, Temp);
     if (!F)
         RaiseIOError(errno);
     const bool Written = std::fwrite(&ASRData, 1, ASRRecordSize, F) == ASRRecordSize;

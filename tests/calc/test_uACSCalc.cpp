@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "uACSCalc.h"
 
 #include "uTextHelpers.h"
@@ -196,14 +197,45 @@ TEST_F(TdtFiles, FailedSaveRaisesAndKeepsTheOldFile)
 {
     SaveASRData(PathOf("keep"));
     const Bytes Old = ReadFile(PathOf("keep.tdt"));
-    // The file cannot be written aside: the save fails before touching the target.
-    fs::create_directory(PathOf("keep.tdt.tmp"));
     ASRData.Points = 5;
-    EXPECT_THROW(SaveASRData(PathOf("keep")), EInOutError);
+    {
+        TFileSizeLimit DiskFull(100); // the disk fills up while the record is written
+        EXPECT_THROW(SaveASRData(PathOf("keep")), EInOutError);
+    }
     EXPECT_EQ(ReadFile(PathOf("keep.tdt")), Old);
+
+    fs::create_directories(PathOf("sub.tdt/inside"));
+    EXPECT_THROW(SaveASRData(PathOf("sub")), EInOutError); // a folder is not replaced
+    EXPECT_TRUE(fs::exists(PathOf("sub.tdt/inside")));
 
     EXPECT_THROW(SaveASRData(PathOf("no/such/folder/x")), EInOutError);
     EXPECT_FALSE(fs::exists(PathOf("no")));
+    // Nothing is left behind but the two the test made.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(TdtFiles, NameAsLongAsTheFileSystemAllowsIsSaved)
+{
+    const std::string Name = "Расчет" + std::string(239, 'p') + ".tdt";
+    ASSERT_EQ(Name.size(), 255u);
+    SaveASRData(PathOf(Name));
+    EXPECT_EQ(ReadFile(PathOf(Name)).size(), 544u);
+}
+
+TEST_F(TdtFiles, FilesBesideTheTargetAreNotTouched)
+{
+    WriteFile(PathOf("plant.tdt.tmp"), {1, 2, 3});
+    SaveASRData(PathOf("plant"));
+    EXPECT_EQ(ReadFile(PathOf("plant.tdt.tmp")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(TdtFiles, ReplacedFileKeepsItsAccessRights)
+{
+    SaveASRData(PathOf("private"));
+    fs::permissions(PathOf("private.tdt"), fs::perms::owner_read | fs::perms::owner_write);
+    SaveASRData(PathOf("private"));
+    EXPECT_EQ(fs::status(PathOf("private.tdt")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(TdtFiles, FolderIsNoRecord)
