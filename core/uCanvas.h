@@ -90,6 +90,9 @@ public:
     virtual ~TPictureControl() = default;
     virtual void SetFitting(bool AutoSize, bool Stretch, bool Proportional) = 0;
     virtual void SetPosition(int32_t Left, int32_t Top) = 0;
+    // Shows the picture of a file; false when the file is no picture the
+    // program can read.
+    virtual bool LoadFromFile(const std::string &FileName) = 0;
 };
 
 // System colours (bit 31 set) come from the toolkit; without one they are grey.

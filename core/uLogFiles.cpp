@@ -182,17 +182,22 @@ std::string MakeAbsoluteLink(const std::string &LinkPath, const std::string &Lin
     return WithExtension(ProjectPath(LinkPath), LinkExt);
 }
 
-void OpenBlockDocument(int32_t Index)
+void OpenDocumentLink(const std::string &LinkPath, const std::string &LinkExt)
 {
-    const TBDiagObject *Block = CurDiagram ? CurDiagram->Object(Index) : nullptr;
-    if (!Block || Block->URLpath.empty())
+    if (LinkPath.empty())
         return;
-    std::string FileName = MakeAbsoluteLink(Block->URLpath, Block->URLext);
+    std::string FileName = MakeAbsoluteLink(LinkPath, LinkExt);
     // Otherwise the opener would take the name for one of its options.
     if (FileName[0] == '-')
         FileName = "./" + FileName;
     if (StartDetached)
         StartDetached({"xdg-open", FileName});
+}
+
+void OpenBlockDocument(int32_t Index)
+{
+    if (const TBDiagObject *Block = CurDiagram ? CurDiagram->Object(Index) : nullptr)
+        OpenDocumentLink(Block->URLpath, Block->URLext);
 }
 
 void OpenCurrentBlockDocument()

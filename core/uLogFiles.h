@@ -40,6 +40,9 @@ void MakeRelativeLink(const std::string &Path, std::string &LinkPath, std::strin
 // The file name of a document link.
 std::string MakeAbsoluteLink(const std::string &LinkPath, const std::string &LinkExt);
 
+// Opens the document of a link with the desktop's default program, without
+// waiting; nothing for an empty link.
+void OpenDocumentLink(const std::string &LinkPath, const std::string &LinkExt);
 // Opens the document attached to block Index of the current diagram with the
 // desktop's default program, without waiting; nothing when it has none.
 void OpenBlockDocument(int32_t Index);

@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <exception>
+
+#include "uQtCanvas.h"
 
 namespace {
 
@@ -79,15 +86,86 @@ bool TDialogs::ChooseSaveFile(std::string &Name)
 
 bool TDialogs::ChooseColor(int32_t &Color)
 {
-    const QColor start(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-    const QColor chosen = QColorDialog::getColor(start, Owner());
+    // System colour codes start the dialog on the colour they stand for.
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(Color), Owner());
     if (!chosen.isValid())
         return false;
-    Color = chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+    Color = QColorToStored(chosen);
     return true;
 }
 
 int TDialogs::ShowModal(QDialog &Window) { return Window.exec(); }
+
+bool TDialogs::ChoosePictureFile(std::string &Name)
+{
+    QStringList patterns;
+    for (const QByteArray &format : QImageReader::supportedImageFormats())
+        patterns << "*." + QString::fromLatin1(format);
+    const QString filter = "Картинки (" + patterns.join(' ') + ");;Все файлы (*)";
+    const QString file = QFileDialog::getOpenFileName(Owner(), "Картинка", Q(Name), filter);
+    if (file.isEmpty())
+        return false;
+    Name = file.toStdString();
+    return true;
+}
+
+bool TDialogs::ChooseFont(TFont &Font)
+{
+    QDialog box(Owner());
+    box.setWindowTitle("Шрифт");
+    auto *layout = new QVBoxLayout(&box);
+    auto *fonts = new QFontDialog(StoredToQFont(Font), &box);
+    fonts->setOptions(QFontDialog::NoButtons);
+    fonts->setWindowFlags(Qt::Widget);
+    layout->addWidget(fonts);
+    // The toolkit's font dialog has no colour: it stands beside it.
+    TColor color = Font.Color;
+    auto *colorButton = new QPushButton("Цвет...", &box);
+    auto showColor = [&] {
+        colorButton->setStyleSheet("QPushButton { color: " + ColorToQColor(color).name() + "; }");
+    };
+    showColor();
+    QObject::connect(colorButton, &QPushButton::clicked, &box, [&] {
+        const QColor chosen = QColorDialog::getColor(ColorToQColor(color), &box, "Цвет");
+        if (chosen.isValid()) {
+            color = QColorToStored(chosen);
+            showColor();
+        }
+    });
+    layout->addWidget(colorButton);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    const QFont before = StoredToQFont(Font);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    const QFont chosen = fonts->currentFont();
+    // An untouched font keeps its stored form, defaults included.
+    if (chosen.family() != before.family())
+        Font.Name = chosen.family().toStdString();
+    if (chosen.pointSize() != before.pointSize())
+        Font.Size = chosen.pointSize();
+    Font.Color = color;
+    return true;
+}
+
+TColor QColorToStored(const QColor &Color)
+{
+    return TColor(Color.red() | (Color.green() << 8) | (Color.blue() << 16));
+}
+
+QFont StoredToQFont(const TFont &Font)
+{
+    QFont f = QApplication::font();
+    if (Font.Name != "default" && !Font.Name.empty())
+        f.setFamily(Q(Font.Name));
+    if (Font.Size > 0)
+        f.setPointSize(Font.Size);
+    else if (Font.Size < 0)
+        f.setPixelSize(-Font.Size);
+    return f;
+}
 
 void ShowUncaught(const char *Text)
 {

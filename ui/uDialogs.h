@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "uCanvas.h"
+
 class QDialog;
 
 class TDialogs {
@@ -33,7 +35,23 @@ public:
     virtual bool ChooseColor(int32_t &Color);
     // Shows a window modally and gives its modal result (QDialog::Accepted for OK).
     virtual int ShowModal(QDialog &Window);
+    // The open dialog for a picture, offering the image formats the program
+    // can read; false on Cancel.
+    virtual bool ChoosePictureFile(std::string &Name);
+    // The font dialog with a colour beside the font, starting on Font; false
+    // on Cancel. Name "default", size 0 and colour clDefault stand for the
+    // toolkit's defaults and stay as they are unless the user changes them.
+    virtual bool ChooseFont(TFont &Font);
 };
+
+class QColor;
+class QFont;
+
+// The stored 0x00BBGGRR form of a toolkit colour.
+TColor QColorToStored(const QColor &Color);
+// The toolkit's font of a stored font; the stored defaults give the
+// application's font.
+QFont StoredToQFont(const TFont &Font);
 
 // The dialogs in force: the real ones unless a test installed others.
 TDialogs &Dialogs();

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +321,7 @@ void TQtPictureControl::SetFitting(bool AutoSize, bool Stretch, bool Proportiona
     // A label scales its picture to its own size; with automatic sizing it
     // takes the picture's size, so proportions are kept either way.
     Label->setScaledContents(Stretch && !Proportional);
+    AutoSized = AutoSize;
     if (AutoSize)
         Label->adjustSize();
 }
@@ -328,4 +330,18 @@ void TQtPictureControl::SetPosition(int32_t Left, int32_t Top)
 {
     if (Label)
         Label->move(Left, Top);
+}
+
+bool TQtPictureControl::LoadFromFile(const std::string &FileName)
+{
+    QPixmap picture;
+    if (!picture.load(QString::fromStdString(FileName)))
+        return false;
+    if (Label) {
+        Label->setPixmap(picture);
+        if (AutoSized)
+            Label->adjustSize();
+        Label->show();
+    }
+    return true;
 }

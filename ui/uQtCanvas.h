@@ -77,7 +77,9 @@ public:
     explicit TQtPictureControl(QLabel *ALabel) : Label(ALabel) {}
     void SetFitting(bool AutoSize, bool Stretch, bool Proportional) override;
     void SetPosition(int32_t Left, int32_t Top) override;
+    bool LoadFromFile(const std::string &FileName) override;
 
 private:
     QPointer<QLabel> Label;
+    bool AutoSized = false;
 };

@@ -56,9 +56,16 @@ public:
         }
         return Window.result();
     }
+    bool ChoosePictureFile(std::string &Name) override { return Choose("picture", Name); }
+    bool ChooseFont(TFont &Font) override
+    {
+        Record("font", Font.Name + " " + std::to_string(Font.Size) + " " + std::to_string(Font.Color));
+        return Take(Fonts, Font);
+    }
 
     std::deque<bool> Answers;      // answers to warnings and questions, in order
     std::deque<std::string> Files; // chosen files; an empty text is Cancel
+    std::deque<TFont> Fonts;       // chosen fonts; none left is Cancel
     std::vector<std::string> Shown; // "kind: text" of everything shown
     std::deque<std::optional<int32_t>> Colors; // chosen colours; nullopt (or none left) is Cancel
     std::deque<std::function<void(QDialog &)>> Modals; // what the user does in each modal window
@@ -72,6 +79,15 @@ private:
         const bool a = Answers.front();
         Answers.pop_front();
         return a;
+    }
+    template <class T>
+    static bool Take(std::deque<T> &Queue, T &Value)
+    {
+        if (Queue.empty())
+            return false;
+        Value = Queue.front();
+        Queue.pop_front();
+        return true;
     }
     bool Choose(const char *Kind, std::string &Name)
     {
