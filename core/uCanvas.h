@@ -91,8 +91,8 @@ public:
     virtual void SetFitting(bool AutoSize, bool Stretch, bool Proportional) = 0;
     virtual void SetPosition(int32_t Left, int32_t Top) = 0;
     // Shows the picture of a file; false when the file is no picture the
-    // program can read.
-    virtual bool LoadFromFile(const std::string &FileName) = 0;
+    // control can read (one that reads none shows nothing).
+    virtual bool LoadFromFile(const std::string &) { return false; }
 };
 
 // System colours (bit 31 set) come from the toolkit; without one they are grey.

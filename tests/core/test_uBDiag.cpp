@@ -125,7 +125,6 @@ struct FakePicture : TPictureControl {
     int Fitting = 0, Left = -1, Top = -1;
     void SetFitting(bool a, bool s, bool p) override { Fitting = a + s + p; }
     void SetPosition(int32_t L, int32_t T) override { Left = L, Top = T; }
-    bool LoadFromFile(const std::string &) override { return false; }
 };
 } // namespace
 

@@ -282,7 +282,6 @@ struct FakePicture : TPictureControl {
     int32_t Left = -1, Top = -1;
     void SetFitting(bool, bool, bool) override {}
     void SetPosition(int32_t L, int32_t T) override { Left = L, Top = T; }
-    bool LoadFromFile(const std::string &) override { return false; }
 };
 } // namespace
 
