@@ -146,6 +146,9 @@ void ExecValveWithFeedback(const char *Trace, int32_t Icon, const char *Caption)
 std::string FloatToTagText(double X)
 {
     char Buf[64];
+    // A negative zero would be written "-0", which an unsigned tag refuses.
+    if (X == 0)
+        X = 0;
     // Below 1e21 fixed notation is exact for whole numbers; beyond, no integer tag fits anyway.
     const bool Whole = std::isfinite(X) && X == std::trunc(X) && std::fabs(X) < 1e21;
     const auto Res = Whole ? std::to_chars(Buf, Buf + sizeof Buf, X, std::chars_format::fixed)

@@ -1,7 +1,6 @@
 #include "uLink.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "uKDSCore.h"
 #include "uServer.h"
@@ -36,20 +35,6 @@ int32_t FindLink(const std::string &VarName, TLinkDir Dir)
 
 namespace {
 
-// An optional sign and decimal digits, nothing else, within 32 bits.
-bool TryTextToInt32(const std::string &Text, int32_t &Value)
-{
-    const char *First = Text.data();
-    const char *Last = First + Text.size();
-    if (First != Last && *First == '+') ++First;
-    if (First == Last || *First == '+') return false;
-    int32_t Result = 0;
-    const auto [End, Ec] = std::from_chars(First, Last, Result);
-    if (Ec != std::errc() || End != Last) return false;
-    Value = Result;
-    return true;
-}
-
 void ResetTag(int32_t &Namespace, uint8_t &IdType, int32_t &NumericId, std::string &TextId)
 {
     Namespace = -1;
@@ -71,14 +56,14 @@ bool ParseTag(const TLink *Link, int32_t &Namespace, uint8_t &IdType, int32_t &N
     if (Semicolons != 1 || P < 5 || S.size() < P + 3 || Equals != 2 || S.compare(0, 3, "ns=") != 0) return false;
     const char Kind = S[P];
     if ((Kind != 'i' && Kind != 's') || S[P + 1] != '=') return false;
-    if (!TryTextToInt32(CopyRange(S, 4, static_cast<int32_t>(P) - 1), Namespace)) {
+    if (!TryTextToInteger(CopyRange(S, 4, static_cast<int32_t>(P) - 1), Namespace)) {
         Namespace = -1;
         return false;
     }
     const std::string Id = CopyRange(S, static_cast<int32_t>(P) + 3, static_cast<int32_t>(S.size()));
     if (Kind == 'i') {
         IdType = NodeIdNumeric;
-        if (!TryTextToInt32(Id, NumericId)) {
+        if (!TryTextToInteger(Id, NumericId)) {
             ResetTag(Namespace, IdType, NumericId, TextId);
             return false;
         }

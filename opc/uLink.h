@@ -5,6 +5,7 @@
 // Value is text: "-" for no value, the value itself, or "(" value ")" for a
 // value that is no longer live. State: 255 no transfer, 0 done, 2 failed,
 // 3 not writable, 4 not readable.
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,23 @@ int32_t FindLink(const std::string &VarName, TLinkDir Dir);
 // identifier type 255, numeric identifier -1, empty text identifier.
 constexpr uint8_t NodeIdNumeric = 0;
 constexpr uint8_t NodeIdString = 3;
+
+// An optional sign and decimal digits, nothing else, within the range of T;
+// a text of no number leaves Value as it was.
+template <class T>
+bool TryTextToInteger(const std::string &Text, T &Value)
+{
+    const char *First = Text.data();
+    const char *Last = First + Text.size();
+    if (First != Last && *First == '+') ++First;
+    // One sign only: "+-5" is no number.
+    if (First == Last || *First == '+' || (First != Text.data() && *First == '-')) return false;
+    T Result{};
+    const auto [End, Ec] = std::from_chars(First, Last, Result);
+    if (Ec != std::errc() || End != Last) return false;
+    Value = Result;
+    return true;
+}
 
 // Parses Link->Tag, "ns=<n>;i=<n>" or "ns=<n>;s=<text>", ignoring every blank;
 // letter case counts. False, with the not-parsed values, for anything else.

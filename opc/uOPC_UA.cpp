@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -42,18 +43,6 @@ void ClearVariant(UA_Variant &V)
     throw EConvertError("\"" + Text + "\" is an invalid integer");
 }
 
-// An optional sign and decimal digits, nothing else.
-template <class T>
-bool TryTextToInteger(const std::string &Text, T &Value)
-{
-    const char *First = Text.data();
-    const char *Last = First + Text.size();
-    if (First != Last && *First == '+') ++First;
-    if (First == Last || *First == '+') return false;
-    const auto [End, Ec] = std::from_chars(First, Last, Value);
-    return Ec == std::errc() && End == Last;
-}
-
 // A whole number within [Low, High]; anything else is no valid integer of
 // the node's type, so nothing is written rather than the low bits of it.
 int64_t IntegerInRange(const std::string &Text, int64_t Low, int64_t High)
@@ -82,6 +71,7 @@ bool TryTextToFloat(const std::string &Text, double &Value)
     if (S.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
     const char *First = S.data();
     if (*First == '+') ++First;
+    if (First != S.data() && *First == '-') return false; // one sign only
     const auto [End, Ec] = std::from_chars(First, S.data() + S.size(), Value);
     return Ec == std::errc() && End == S.data() + S.size();
 }
@@ -91,6 +81,15 @@ double FloatValue(const std::string &Text)
     double Value = 0;
     if (!TryTextToFloat(Text, Value)) throw EConvertError("\"" + Text + "\" is an invalid float");
     return Value;
+}
+
+// Rounded to single precision; a number beyond its range is none of its values.
+UA_Float SingleValue(const std::string &Text)
+{
+    const double Value = FloatValue(Text);
+    if (std::fabs(Value) > std::numeric_limits<UA_Float>::max())
+        throw EConvertError("\"" + Text + "\" is an invalid float");
+    return static_cast<UA_Float>(Value);
 }
 
 bool BooleanValue(const std::string &Text)
@@ -118,7 +117,14 @@ int64_t DateTextToTicks(const std::string &Text)
     Fields.hour = static_cast<UA_UInt16>(Tm.tm_hour);
     Fields.min = static_cast<UA_UInt16>(Tm.tm_min);
     Fields.sec = static_cast<UA_UInt16>(Tm.tm_sec);
-    return OPCUA::UA_DateTime_fromStruct(Fields);
+    const UA_DateTime Ticks = OPCUA::UA_DateTime_fromStruct(Fields);
+    // The text's fields pass unchecked against the calendar (a 31 February,
+    // a second 60); such a time would be stored as another one, so it is refused.
+    const UA_DateTimeStruct Back = OPCUA::UA_DateTime_toStruct(Ticks);
+    if (Back.year != Fields.year || Back.month != Fields.month || Back.day != Fields.day ||
+        Back.hour != Fields.hour || Back.min != Fields.min || Back.sec != Fields.sec)
+        throw EConvertError("\"" + Text + "\" is not a valid date and time");
+    return Ticks;
 }
 
 template <class T>
@@ -332,7 +338,7 @@ UA_Variant TOPCUAVar::TextToVariant(const std::string &Text)
     case UA_TYPES_UINT32: return ScalarVariant(static_cast<UA_UInt32>(IntegerInRange(S, 0, UINT32_MAX)), DataType);
     case UA_TYPES_INT64: return ScalarVariant<UA_Int64>(IntegerInRange(S, INT64_MIN, INT64_MAX), DataType);
     case UA_TYPES_UINT64: return ScalarVariant<UA_UInt64>(UnsignedInteger(S), DataType);
-    case UA_TYPES_FLOAT: return ScalarVariant(static_cast<UA_Float>(FloatValue(S)), DataType);
+    case UA_TYPES_FLOAT: return ScalarVariant(SingleValue(S), DataType);
     case UA_TYPES_DOUBLE: return ScalarVariant<UA_Double>(FloatValue(S), DataType);
     case UA_TYPES_STRING:
     case UA_TYPES_VARIANT: return StringVariant(S);

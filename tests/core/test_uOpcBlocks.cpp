@@ -133,7 +133,7 @@ TEST_F(OpcBlocks, TagTextIsTheShortestThatReadsBackAndWholeNumbersHaveNoExponent
     };
     const Case Cases[] = {{12345, "12345"},    {1e6, "1000000"},   {-2.5, "-2.5"},       {567.891, "567.891"},
                           {0.1, "0.1"},        {1e-7, "1e-07"},    {1e300, "1e+300"},    {1.0 / 3, "0.3333333333333333"},
-                          {0, "0"},            {-4e15, "-4000000000000000"}};
+                          {0, "0"},            {-4e15, "-4000000000000000"}, {-0.0, "0"}};
     for (const Case &C : Cases) {
         EXPECT_EQ(FloatToTagText(C.X), C.Text) << C.X;
         EXPECT_EQ(TextToFloat(FloatToTagText(C.X)), C.X) << C.X;
@@ -154,6 +154,24 @@ TEST_F(OpcBlocks, AFailedReadLeavesTheVariableAndTracesNoValue)
     EXPECT_TRUE(UI.Errors.empty());
     EXPECT_EQ(GetVariableValue("w"), 5);
     EXPECT_EQ(GetVariableValue("m"), 3);
+}
+
+TEST_F(OpcBlocks, AReadTextThatIsNoNumberFailsTheStepAndKeepsWhatWasRead)
+{
+    Server->Set<UA_Double>("Double", 12.25, UA_TYPES_DOUBLE);
+    Server->Set<UA_String>("String", UA_STRING(const_cast<char *>("E5")), UA_TYPES_STRING);
+    for (const char *Name : {"a", "s", "c"})
+        AddVariable(Name, 0, "", 1);
+    AddLink("S1", "a", TextTag("Double"), ld_ToVar);
+    AddLink("S1", "s", TextTag("String"), ld_ToVar);
+    AddLink("S1", "c", TextTag("Int32"), ld_ToVar);
+
+    Run(bkOpcInput, {"a", "s", "c"});
+    EXPECT_EQ(UI.Errors, (Lines{"\"E5\" is an invalid float"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 12.25", "STOP"}));
+    EXPECT_EQ(GetVariableValue("a"), 12.25);
+    EXPECT_EQ(GetVariableValue("s"), 1);
+    EXPECT_EQ(GetVariableValue("c"), 1);
 }
 
 TEST_F(OpcBlocks, AServerThatCannotBeReachedFailsTheStepWithTheGroupError)

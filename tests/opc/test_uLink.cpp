@@ -91,6 +91,8 @@ TEST(TagAddresses, ParseTagTakesTheTwoFormsAndRefusesEverythingElse)
         {"ns=2;i=99999999999", false, -1, 255, -1, ""},
         {"ns=2;s=a=b", false, -1, 255, -1, ""},
         {"ns=2;i=5;", false, -1, 255, -1, ""},
+        {"ns=2;i=+-5", false, -1, 255, -1, ""},
+        {"ns=+-2;i=5", false, -1, 255, -1, ""},
         {"ns=2i=5", false, -1, 255, -1, ""},
         {"", false, -1, 255, -1, ""},
     };

@@ -224,6 +224,7 @@ TEST_F(OpcUaServer, TextsThatDoNotFitTheTypeRaiseAndWriteNothing)
         {"Int32", "12.5"},     {"Int32", "2147483648"}, {"UInt32", "-1"},
         {"UInt32", "4294967296"}, {"Int64", "9223372036854775808"}, {"UInt64", "-1"},
         {"Int32", ""},         {"Int32", "null"},      {"Int32", " 5"},
+        {"Int32", "+-5"},
     };
     for (const auto &[Node, Text] : Cases) {
         const std::string Before = ReadTag("ua", TextTag(Node));
@@ -234,9 +235,15 @@ TEST_F(OpcUaServer, TextsThatDoNotFitTheTypeRaiseAndWriteNothing)
     }
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("Double"), "1,5x"); }), "\"1,5x\" is an invalid float");
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("Float"), ""); }), "\"\" is an invalid float");
+    EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("Float"), "1e40"); }), "\"1e40\" is an invalid float");
+    EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("Double"), "+-2"); }), "\"+-2\" is an invalid float");
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("Boolean"), "yes"); }), "\"yes\" is not a valid boolean.");
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", TextTag("DateTime"), "no date"); }),
               "\"no date\" is not a valid date and time");
+    const std::string NoSuchDay = DateText(2023, 2, 31, 3, 4, 5);
+    EXPECT_EQ(ErrorOf([&] { WriteTag("ua", TextTag("DateTime"), NoSuchDay); }),
+              "\"" + NoSuchDay + "\" is not a valid date and time");
+    EXPECT_EQ(Server->Get<UA_Float>("Float"), 1.5f);
     EXPECT_EQ(Server->Get<UA_Boolean>("Boolean"), true);
     EXPECT_EQ(CurrentServer, nullptr);
 }
