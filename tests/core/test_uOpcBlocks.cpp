@@ -203,6 +203,19 @@ TEST_F(OpcBlocks, AnOpcDaEntryFailsTheStepAndKeepsTheVariable)
     EXPECT_EQ(GetVariableValue("a"), 7);
 }
 
+TEST_F(OpcBlocks, AnOpcDaEntryFailsAnInputBlockBeforeAnyValueIsRead)
+{
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
+    AddVariable("a", 0, "", 7);
+    AddLink("DA1", "a", "Tag1", ld_ToVar);
+    Run(bkOpcInput, {"a"});
+    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "STOP"}));
+    EXPECT_EQ(GetVariableValue("a"), 7);
+    EXPECT_EQ(Links[0]->Value, "-");
+    EXPECT_EQ(Links[0]->State, 255);
+}
+
 TEST_F(OpcBlocks, EntriesWithoutAUsableServerOrLinkArePassedOver)
 {
     AddServerUA("Mqtt", Server->Url(), 500);
