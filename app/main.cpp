@@ -10,6 +10,7 @@
 #include "fMain.h"
 #include "fMessage.h"
 #include "fOutput.h"
+#include "fProps.h"
 #include "fServer.h"
 #include "fTimer.h"
 #include "fVar.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     FormLog1 = new TFormLog1(FormMain);
     FormMessage = new TFormMessage(FormMain);
     FormOutput = new TFormOutput(FormMain);
+    CreateFormProps(FormMain);
     FormServer = new TFormServer(FormGlobal);
     FormTimer = new TFormTimer(FormMain);
     FormVar = new TFormVar(FormGlobal);

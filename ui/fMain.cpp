@@ -23,6 +23,7 @@
 #include "fBlocs.h"
 #include "fGlobal.h"
 #include "fHelp.h"
+#include "fProps.h"
 #include "fInstruc.h"
 #include "fVid.h"
 #include "uFormKit.h"
@@ -214,6 +215,8 @@ void TFormMain::ImageMainDblClick()
         FormGlobal->ShowOnPage(TFormGlobal::pgDiagram);
         return;
     }
+    // The editor goes back to idle first and names the selected block.
+    ShowObjectProps(CurDiagram->CancelEdit());
 }
 
 bool CanOpenSettings() { return true; }

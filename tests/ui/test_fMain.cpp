@@ -16,6 +16,7 @@
 #include "TestDiagram.h"
 #include "fGlobal.h"
 #include "fMain.h"
+#include "fProps.h"
 #include "uImageWidget.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
@@ -240,4 +241,21 @@ TEST(FormMain, SettingsOpenOnTheirPagesAndOKApplies)
     form.BitBtn6Click();
     EXPECT_EQ(ProjectName, "Насосная");
     FormGlobal = nullptr;
+}
+
+TEST(FormMain, DoubleClickOnASelectedBlockOpensItsProperties)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    CreateFormProps(&form);
+    CurDiagram->AddObject(100, 100, 31, "Вычисления");
+    CurDiagram->SelObject = 0;
+    std::string shownCaption;
+    dialogs.Modals.push_back([&](QDialog &window) {
+        EXPECT_EQ(&window, FormProps);
+        shownCaption = CurDiagram->Objects[0]->Text;
+    });
+    form.ImageMainDblClick();
+    EXPECT_EQ(shownCaption, "Вычисления");
+    EXPECT_EQ(CurDiagram->EditState, 0);
 }
