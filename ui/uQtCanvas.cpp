@@ -67,6 +67,10 @@ TQtCanvas::~TQtCanvas() { End(); }
 QPainter &TQtCanvas::Begin()
 {
     if (!Painter.isActive()) {
+        // Drawing may come from anywhere (palette, timer, dialogs): the view
+        // repaints once the event loop runs again.
+        if (CursorWidget)
+            CursorWidget->update();
         Painter.begin(&Img);
         Painter.setRenderHint(QPainter::Antialiasing, false);
         Painter.setRenderHint(QPainter::TextAntialiasing, false);
@@ -234,6 +238,8 @@ void TQtCanvas::FloodFill(int32_t X, int32_t Y, TColor Color, TFillStyle, const 
     auto row = [&](int y) { return reinterpret_cast<QRgb *>(Img.scanLine(y)); };
     if (paint == target || row(Y)[X] != target)
         return;
+    if (CursorWidget)
+        CursorWidget->update();
     std::vector<QPoint> seeds{{X, Y}};
     while (!seeds.empty()) {
         const QPoint s = seeds.back();

@@ -28,7 +28,8 @@ public:
     const QImage &Image();
     // A new size; the old picture is kept in the top-left corner.
     void SetSize(int Width, int Height);
-    // The widget whose mouse cursor follows the editor.
+    // The widget that shows the picture: its mouse cursor follows the editor,
+    // and it repaints whenever something is drawn.
     void SetCursorWidget(QWidget *Widget) { CursorWidget = Widget; }
     int32_t Cursor() const { return CursorCode; }
     // Ends the painter kept open between drawing calls.
