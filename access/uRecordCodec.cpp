@@ -3,44 +3,6 @@
 #include <bit>
 #include <stdexcept>
 
-namespace {
-
-// Length of the UTF-8 sequence that Lead starts, or 1 for a byte that starts none.
-size_t SequenceLength(uint8_t Lead)
-{
-    if (Lead < 0x80) return 1;
-    if ((Lead & 0xE0) == 0xC0) return 2;
-    if ((Lead & 0xF0) == 0xE0) return 3;
-    if ((Lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
-bool IsContinuation(uint8_t B) { return (B & 0xC0) == 0x80; }
-
-// Length of the character at Text[Pos]: its sequence when complete, else one byte.
-size_t CharLength(const std::string &Text, size_t Pos)
-{
-    size_t Len = SequenceLength(static_cast<uint8_t>(Text[Pos]));
-    if (Pos + Len > Text.size()) return 1;
-    for (size_t I = 1; I < Len; ++I)
-        if (!IsContinuation(static_cast<uint8_t>(Text[Pos + I]))) return 1;
-    return Len;
-}
-
-} // namespace
-
-std::string Utf8Cut(const std::string &Text, size_t MaxBytes)
-{
-    if (Text.size() <= MaxBytes) return Text;
-    size_t Pos = 0;
-    while (Pos < Text.size()) {
-        size_t Len = CharLength(Text, Pos);
-        if (Pos + Len > MaxBytes) break;
-        Pos += Len;
-    }
-    return Text.substr(0, Pos);
-}
-
 void TRecordWriter::Check(size_t Offset, size_t Size) const
 {
     if (Offset + Size > FBytes.size()) throw std::out_of_range("record field beyond the record");

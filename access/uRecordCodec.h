@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-using TBytes = std::vector<uint8_t>;
+#include "uTextHelpers.h" // Utf8Cut, with which short strings are cut
 
-// The longest head of Text of at most MaxBytes bytes that does not end inside
-// a UTF-8 character. Bytes that are no valid UTF-8 count as characters of their own.
-std::string Utf8Cut(const std::string &Text, size_t MaxBytes);
+using TBytes = std::vector<uint8_t>;
 
 class TRecordWriter {
 public:

@@ -71,6 +71,10 @@ std::string SignedText(double X);
 std::string FloatToTextGeneral(double X, int Precision);
 void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
 
+// The longest head of Text of at most MaxBytes bytes that does not end inside
+// a UTF-8 character. Bytes that are no valid UTF-8 count as characters of their own.
+std::string Utf8Cut(const std::string &Text, size_t MaxBytes);
+
 // Paths and tokens.
 void SplitFileName(const std::string &Path, std::string &Dir, std::string &Name, std::string &Ext);
 std::string ReplaceAll(const std::string &Text, const std::string &Old, const std::string &New);

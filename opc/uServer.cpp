@@ -1,15 +1,9 @@
 #include "uServer.h"
 
 #include "uConn.h"
+#include "uTextHelpers.h"
 
-std::string ShortString(const std::string &Text)
-{
-    if (Text.size() <= 255) return Text;
-    size_t Len = 255;
-    // Back off over continuation bytes to the start of the cut character.
-    while (Len > 0 && (static_cast<unsigned char>(Text[Len]) & 0xC0) == 0x80) --Len;
-    return Text.substr(0, Len);
-}
+std::string ShortString(const std::string &Text) { return Utf8Cut(Text, 255); }
 
 void TServerOPC::SetName(const std::string &Value)
 {
