@@ -15,6 +15,7 @@
 
 #include "uCoreUI.h"
 #include "uDataFiles.h"
+#include "uTextHelpers.h"
 
 // ---- The record of "pp" ------------------------------------------------------
 
@@ -358,13 +359,6 @@ void TPswdPolicy::GetDescription(std::string &Text) const
 // ---- Files -------------------------------------------------------------------------
 
 namespace {
-
-// The folder part of a path, with its trailing "/".
-std::string FolderOf(const std::string &Path)
-{
-    const size_t Slash = Path.rfind('/');
-    return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
-}
 
 // False when the folder is missing and cannot be made; the user has been told why.
 bool EnsureFolder(const std::string &Folder)

@@ -134,8 +134,7 @@ std::string ReplacedFile(const std::string &Target)
 // access rights of the file it replaces.
 std::FILE *CreateAside(const std::string &Target, std::string &Temp)
 {
-    const std::size_t Slash = Target.find_last_of('/');
-    const std::string Folder = Slash == std::string::npos ? "" : Target.substr(0, Slash + 1);
+    const std::string Folder = FolderOf(Target);
     struct stat Old {};
     const bool Exists = stat(Target.c_str(), &Old) == 0;
     for (int Try = 0; Try < 100; ++Try) {

@@ -161,8 +161,7 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
 
     // The temporary name is short whatever the target's name: a target whose
     // name is as long as the file system allows must still be writable.
-    const size_t Slash = FileName.find_last_of('/');
-    const std::string Folder = Slash == std::string::npos ? "" : FileName.substr(0, Slash + 1);
+    const std::string Folder = FolderOf(FileName);
     std::string TempName;
     int Fd = -1;
     for (int Try = 0; Try < 100 && Fd < 0; ++Try) {

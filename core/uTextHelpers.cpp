@@ -366,6 +366,12 @@ std::string Utf8Cut(const std::string &Text, size_t MaxBytes)
 // ---------------------------------------------------------------------------
 // Paths and tokens
 
+std::string FolderOf(const std::string &Path)
+{
+    const size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? std::string() : Path.substr(0, Slash + 1);
+}
+
 void SplitFileName(const std::string &Path, std::string &Dir, std::string &Name, std::string &Ext)
 {
     Dir.clear();

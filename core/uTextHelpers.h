@@ -76,6 +76,8 @@ void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
 std::string Utf8Cut(const std::string &Text, size_t MaxBytes);
 
 // Paths and tokens.
+// The folder part of a path with its trailing "/"; empty when there is none.
+std::string FolderOf(const std::string &Path);
 void SplitFileName(const std::string &Path, std::string &Dir, std::string &Name, std::string &Ext);
 std::string ReplaceAll(const std::string &Text, const std::string &Old, const std::string &New);
 void SplitAtChar(const std::string &Text, char C, std::string &Before, std::string &After);

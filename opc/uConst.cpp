@@ -8,6 +8,8 @@
 #include <climits>
 #include <filesystem>
 
+#include "uTextHelpers.h"
+
 std::string ProtocolToStr(uint8_t Protocol)
 {
     switch (Protocol) {
@@ -39,7 +41,7 @@ std::string ProgramDir()
     ssize_t Len = readlink("/proc/self/exe", Buf, sizeof Buf - 1);
     if (Len <= 0) return "";
     std::string Path(Buf, static_cast<size_t>(Len));
-    return Path.substr(0, Path.rfind('/') + 1);
+    return FolderOf(Path);
 }
 
 TLibHandle LoadLibFrom(const std::string &Dir, const std::string &Name)
