@@ -24,6 +24,19 @@ public:
 void AddLink(const std::string &ServerName, const std::string &VarName, const std::string &Tag, TLinkDir Dir);
 // Ignores an index outside the list.
 void DeleteLink(int32_t Index);
+
+// Empties the items of an OPC group, last first, and hands their links back:
+// a value read or written stays shown, in parentheses as no longer live, and
+// the link is marked as without transfer. Each item holds its Link.
+template <class TItems> void ReleaseGroupLinks(TItems &Items)
+{
+    while (!Items.empty()) {
+        TLink *Link = Items.back()->Link;
+        if (Link->Value != "-") Link->Value = "(" + Link->Value + ")";
+        Link->State = 255;
+        Items.pop_back();
+    }
+}
 // Index of the last link of exactly this variable name and direction, -1 when none.
 int32_t FindLink(const std::string &VarName, TLinkDir Dir);
 

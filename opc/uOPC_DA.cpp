@@ -77,11 +77,6 @@ bool TOPCDAGroup::WriteValue(int32_t Index, const std::string &Text)
 
 bool TOPCDAGroup::Clear()
 {
-    while (!Items.empty()) {
-        TLink *Link = Items.back()->Link;
-        if (Link->Value != "-") Link->Value = "(" + Link->Value + ")";
-        Link->State = 255;
-        Items.pop_back();
-    }
+    ReleaseGroupLinks(Items);
     return true;
 }
