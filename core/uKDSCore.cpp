@@ -153,11 +153,7 @@ void FreeDiagrams() { ClearDiagrams(); }
 
 int32_t IndexOfDiagram(int32_t Order)
 {
-    int32_t Found = -1;
-    for (int32_t I = 0; InList(I, DiagCount, Diagrams.size()); ++I)
-        if (Diagrams[I]->Order == Order)
-            Found = I;
-    return Found;
+    return LastIndexWhere(Diagrams, DiagCount, [&](const TBDiag &D) { return D.Order == Order; });
 }
 
 void SelectDiagram(int32_t Order)
@@ -195,19 +191,12 @@ void AddVariable(const std::string &Name, int32_t VarType, const std::string &Co
 
 void DeleteVariable(int32_t Index)
 {
-    if (!InList(Index, VarCount, Vars.size()))
-        return;
-    Vars.erase(Vars.begin() + Index);
-    --VarCount;
+    DeleteFromList(Vars, VarCount, Index);
 }
 
 int32_t IndexOfVariable(const std::string &Name)
 {
-    int32_t Found = -1;
-    for (int32_t I = 0; InList(I, VarCount, Vars.size()); ++I)
-        if (Vars[I]->Name == Name)
-            Found = I;
-    return Found;
+    return LastIndexWhere(Vars, VarCount, [&](const TVar &V) { return V.Name == Name; });
 }
 
 bool VariableExists(const std::string &Name) { return IndexOfVariable(Name) >= 0; }

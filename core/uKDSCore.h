@@ -90,6 +90,27 @@ inline bool InList(int32_t Index, int32_t Count, std::size_t Size)
     return Index >= 0 && Index < Count && std::size_t(Index) < Size;
 }
 
+// Removes the item at Index from a list with the hand-kept Count; an index
+// outside the list is ignored.
+template <class T> void DeleteFromList(std::vector<T> &List, int32_t &Count, int32_t Index)
+{
+    if (!InList(Index, Count, List.size()))
+        return;
+    List.erase(List.begin() + Index);
+    --Count;
+}
+
+// Index of the last item of a list with the hand-kept Count that Match
+// accepts (later entries win over earlier ones of the same name); -1 when none.
+template <class T, class F> int32_t LastIndexWhere(const std::vector<T> &List, int32_t Count, F Match)
+{
+    int32_t Found = -1;
+    for (int32_t I = 0; InList(I, Count, List.size()); ++I)
+        if (Match(*List[I]))
+            Found = I;
+    return Found;
+}
+
 void InitProject();
 void NewProject();
 void ClearProject();

@@ -32,19 +32,12 @@ void AddServerUA(const std::string &Name, const std::string &URL, int32_t Period
 
 void DeleteServer(int32_t Index)
 {
-    if (!InList(Index, ServerCount, Servers.size()))
-        return;
-    Servers.erase(Servers.begin() + Index);
-    --ServerCount;
+    DeleteFromList(Servers, ServerCount, Index);
 }
 
 int32_t FindServer(const std::string &Name)
 {
-    int32_t Found = -1;
-    for (int32_t I = 0; InList(I, ServerCount, Servers.size()); ++I)
-        if (Servers[I]->Name == Name)
-            Found = I;
-    return Found;
+    return LastIndexWhere(Servers, ServerCount, [&](const TServerProp &S) { return S.Name == Name; });
 }
 
 std::string ServerStatusText(TServerStatus Status)

@@ -18,19 +18,12 @@ void AddLink(const std::string &ServerName, const std::string &VarName, const st
 
 void DeleteLink(int32_t Index)
 {
-    if (!InList(Index, LinkCount, Links.size()))
-        return;
-    Links.erase(Links.begin() + Index);
-    --LinkCount;
+    DeleteFromList(Links, LinkCount, Index);
 }
 
 int32_t FindLink(const std::string &VarName, TLinkDir Dir)
 {
-    int32_t Found = -1;
-    for (int32_t I = 0; InList(I, LinkCount, Links.size()); ++I)
-        if (Links[I]->VarName == VarName && Links[I]->Dir == Dir)
-            Found = I;
-    return Found;
+    return LastIndexWhere(Links, LinkCount, [&](const TLink &L) { return L.VarName == VarName && L.Dir == Dir; });
 }
 
 namespace {
