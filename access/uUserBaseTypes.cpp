@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "uPswdHash.h"
+#include "uTextHelpers.h"
 
 const char *const DefUpperSet = "ABCDEFGHIJKLMNOPQRSTUVWXYZАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ";
 const char *const DefLowerSet = "abcdefghijklmnopqrstuvwxyzабвгдеёжзийклмнопрстуфхцчшщъыьэюя";
@@ -147,14 +148,6 @@ namespace {
 
 TDateTime FarExpiry() { return EncodeDateTime(9999, 1, 1); }
 
-// Only the Latin letters A to Z are folded; every other byte compares exactly.
-std::string LatinLower(std::string Text)
-{
-    for (char &C : Text)
-        if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
-    return Text;
-}
-
 } // namespace
 
 TUser::TUser(int32_t RoleID)
@@ -230,7 +223,8 @@ bool TUser::ChangePassword(const std::string &Password, uint8_t Depth)
 
 TCheckUserResult TUser::CheckUser(const std::string &Login, const std::string &Password, int64_t ValiditySec)
 {
-    if (LatinLower(Login) != LatinLower(Rec.Login)) return curLoginFail;
+    // Only the Latin letters A to Z are folded; every other byte compares exactly.
+    if (LowerAscii(Login) != LowerAscii(Rec.Login)) return curLoginFail;
     const TDateTime Moment = Now();
     const bool PasswordOk = VerifyPassword(Password, Rec.Passwords[0]);
     // A damaged record may already hold the largest count; it must not wrap to a negative one.

@@ -14,15 +14,6 @@ namespace {
 
 const char Utf8Bom[] = "\xEF\xBB\xBF";
 
-std::string LowerAscii(const std::string &Text)
-{
-    std::string Result = Text;
-    for (char &C : Result)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
-    return Result;
-}
-
 bool IsBlankJSON(const std::string &Text)
 {
     size_t Start = Text.compare(0, 3, Utf8Bom) == 0 ? 3 : 0;

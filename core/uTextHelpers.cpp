@@ -124,6 +124,15 @@ std::string RemoveBlanks(const std::string &Text)
     return out;
 }
 
+std::string LowerAscii(const std::string &Text)
+{
+    std::string Result = Text;
+    for (char &C : Result)
+        if (C >= 'A' && C <= 'Z')
+            C = static_cast<char>(C - 'A' + 'a');
+    return Result;
+}
+
 bool IsZero(double X) { return std::fabs(X) < 1e-8; }
 bool IsDigitChar(char C) { return C >= '0' && C <= '9'; }
 bool IsDecimalDigit(char C) { return IsDigitChar(C); }

@@ -48,6 +48,9 @@ std::string DateCode(int32_t Day, int32_t Month, int32_t Year);
 // Blanks, characters and the zero test.
 std::string CollapseBlanks(const std::string &Text);
 std::string RemoveBlanks(const std::string &Text);
+// Only the Latin capitals A to Z are made small; every other byte stays, so
+// the result does not depend on the locale.
+std::string LowerAscii(const std::string &Text);
 bool IsZero(double X);
 bool IsDigitChar(char C);
 bool IsDecimalDigit(char C);

@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 
@@ -24,9 +22,7 @@ std::string ProtocolToStr(uint8_t Protocol)
 
 uint8_t StrToProtocol(const std::string &Text)
 {
-    std::string Lower = Text;
-    std::transform(Lower.begin(), Lower.end(), Lower.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    const std::string Lower = LowerAscii(Text);
     // "Internal" is written but deliberately never read back.
     if (Lower == "da") return ptOPCDA;
     if (Lower == "ua") return ptOPCUA;

@@ -94,9 +94,7 @@ UA_Float SingleValue(const std::string &Text)
 
 bool BooleanValue(const std::string &Text)
 {
-    std::string Lower = Text;
-    std::transform(Lower.begin(), Lower.end(), Lower.begin(),
-                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    const std::string Lower = LowerAscii(Text);
     if (Lower == "true") return true;
     if (Lower == "false") return false;
     double Number = 0;
