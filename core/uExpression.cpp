@@ -7,6 +7,8 @@
 #include <locale.h>
 #include <string_view>
 
+#include "uTextHelpers.h"
+
 namespace {
 
 using View = std::string_view;
@@ -389,18 +391,16 @@ bool ReadBased(View T, int Base, size_t MaxLength, bool EmptyIsZero, long double
     return true;
 }
 
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
-
 // Digits with an optional point and an optional exponent written with "E".
 bool IsDecimalNumber(View T)
 {
     size_t I = 0, Digits = 0;
     if (I < T.size() && (T[I] == '+' || T[I] == '-'))
         ++I;
-    for (; I < T.size() && IsDigit(T[I]); ++I)
+    for (; I < T.size() && IsDigitChar(T[I]); ++I)
         ++Digits;
     if (I < T.size() && T[I] == '.')
-        for (++I; I < T.size() && IsDigit(T[I]); ++I)
+        for (++I; I < T.size() && IsDigitChar(T[I]); ++I)
             ++Digits;
     if (Digits == 0)
         return false;
@@ -409,7 +409,7 @@ bool IsDecimalNumber(View T)
         if (I < T.size() && (T[I] == '+' || T[I] == '-'))
             ++I;
         size_t ExpStart = I;
-        while (I < T.size() && IsDigit(T[I]))
+        while (I < T.size() && IsDigitChar(T[I]))
             ++I;
         if (I == ExpStart)
             return false;
@@ -433,7 +433,7 @@ bool EvalNumber(View T, long double &Value)
     auto StartsWith2 = [&](View Prefix) { return T.size() >= 3 && T.starts_with(Prefix); };
     if (T.empty())
         return false;
-    if (T.back() == 'H' && (IsDigit(T.front()) || (T.front() >= 'A' && T.front() <= 'F')))
+    if (T.back() == 'H' && (IsDigitChar(T.front()) || (T.front() >= 'A' && T.front() <= 'F')))
         return ReadBased(T.substr(0, T.size() - 1), 16, 15, false, Value);
     if (T.front() == '$')
         return ReadBased(T.substr(1), 16, 15, false, Value);

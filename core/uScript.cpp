@@ -14,7 +14,6 @@ namespace {
 const std::string JumpMark = "@";
 
 bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
-bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
@@ -91,7 +90,7 @@ std::string MagnitudeText(double X)
     int Exponent = std::stoi(S.substr(E + 2));
     std::string Digits;
     for (size_t I = 0; I < E; ++I)
-        if (IsDigit(S[I]))
+        if (IsDigitChar(S[I]))
             Digits += S[I];
     return "0" + std::string(1, DecimalSep) + std::string(Exponent - 1, '0') + Digits;
 }
@@ -107,7 +106,7 @@ bool IsLoopVarName(const std::string &Name)
     if (Name.empty() || !IsLetter(Name[0]) || IsEvaluatorWord(Name))
         return false;
     for (char C : Name)
-        if (!IsLetter(C) && !IsDigit(C) && C != '.')
+        if (!IsLetter(C) && !IsDigitChar(C) && C != '.')
             return false;
     return true;
 }
@@ -264,9 +263,9 @@ void TScript::CompileStatement(size_t LineNo, const std::string &Source)
     };
 
     for (char C : Source) {
-        if (IsLetter(C) || IsDigit(C)) {
+        if (IsLetter(C) || IsDigitChar(C)) {
             if (Kind == Token::None) {
-                Kind = IsDigit(C) ? Token::Number : Token::Identifier;
+                Kind = IsDigitChar(C) ? Token::Number : Token::Identifier;
                 NumberHasMark = false;
             }
             Pending += C;
@@ -417,7 +416,7 @@ void TScript::ExecuteLine(int32_t Index)
     for (size_t I = 0; I < Line.size(); ++I) {
         char C = Line[I];
         if (C == '$') {
-            if (I + 3 >= Line.size() || !IsDigit(Line[I + 1]) || !IsDigit(Line[I + 2]) || !IsDigit(Line[I + 3]))
+            if (I + 3 >= Line.size() || !IsDigitChar(Line[I + 1]) || !IsDigitChar(Line[I + 2]) || !IsDigitChar(Line[I + 3]))
                 return;
             int32_t Var = Digits3ToInt(Line[I + 1], Line[I + 2], Line[I + 3]);
             if (Var < 1 || Var > VarCount)
