@@ -24,6 +24,8 @@ public:
 void AddLink(const std::string &ServerName, const std::string &VarName, const std::string &Tag, TLinkDir Dir);
 // Ignores an index outside the list.
 void DeleteLink(int32_t Index);
+// Index of the last link of exactly this variable name and direction, -1 when none.
+int32_t FindLink(const std::string &VarName, TLinkDir Dir);
 
 // Empties the items of an OPC group, last first, and hands their links back:
 // a value read or written stays shown, in parentheses as no longer live, and
@@ -37,8 +39,6 @@ template <class TItems> void ReleaseGroupLinks(TItems &Items)
         Items.pop_back();
     }
 }
-// Index of the last link of exactly this variable name and direction, -1 when none.
-int32_t FindLink(const std::string &VarName, TLinkDir Dir);
 
 // Tag addresses. The values of an address that does not parse: namespace -1,
 // identifier type 255, numeric identifier -1, empty text identifier.
