@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabBar>
@@ -102,7 +103,10 @@ void FillVarNames(QComboBox *Combo)
 void PaintPanel(QLabel *Panel, TColor Color)
 {
     QPalette p = Panel->palette();
-    p.setColor(QPalette::Window, ColorToQColor(Color));
+    const QColor fill = ColorToQColor(Color);
+    p.setColor(QPalette::Window, fill);
+    // The caption stays readable on dark colours (the lamp's dark blue).
+    p.setColor(QPalette::WindowText, fill.lightness() < 128 ? Qt::white : Qt::black);
     Panel->setPalette(p);
 }
 
@@ -152,12 +156,15 @@ QPushButton *NewCopyButton(QWidget *Parent)
 {
     auto *b = new QPushButton(Parent->style()->standardIcon(QStyle::SP_ArrowUp), "", Parent);
     b->setToolTip("Скопировать текст в отображаемый");
+    b->setFixedWidth(32);
     return b;
 }
 
 QPushButton *NewAddButton(QWidget *Parent)
 {
-    return new QPushButton(Parent->style()->standardIcon(QStyle::SP_ArrowBack), "", Parent);
+    auto *b = new QPushButton(Parent->style()->standardIcon(QStyle::SP_ArrowBack), "", Parent);
+    b->setFixedWidth(32);
+    return b;
 }
 
 TClickLabel *NewPanel(const char *Text, QWidget *Parent)
@@ -460,18 +467,20 @@ void TFormProps::CreateMessagePage()
     CheckBox2 = new QCheckBox("Ожидать подтверждения", page);
     Edit6 = NewEdit("10", page, 50);
     BitBtn9 = NewCopyButton(page);
-    l->addWidget(Memo4, 0, 0, 6, 1);
-    l->addWidget(BitBtn9, 0, 1);
-    l->addWidget(NewLabel("Тип сообщения", page), 1, 1, 1, 2);
-    l->addWidget(RadioButton4, 2, 1, 1, 2);
-    l->addWidget(RadioButton5, 3, 1, 1, 2);
-    l->addWidget(CheckBox1, 4, 1, 1, 2);
-    l->addWidget(CheckBox2, 5, 1, 1, 2);
+    auto *right = new QVBoxLayout;
+    right->addWidget(BitBtn9);
+    for (QWidget *w : std::initializer_list<QWidget *>{NewLabel("Тип сообщения", page), RadioButton4, RadioButton5,
+                                                        CheckBox1, CheckBox2})
+        right->addWidget(w);
     auto *wait = new QHBoxLayout;
     wait->addWidget(Edit6);
     wait->addWidget(NewLabel("сек", page));
     wait->addStretch();
-    l->addLayout(wait, 6, 1, 1, 2);
+    right->addLayout(wait);
+    right->addStretch();
+    l->addWidget(Memo4, 0, 0);
+    l->addLayout(right, 0, 1);
+    l->setColumnStretch(0, 1);
 }
 
 void TFormProps::CreateTimerPage()
@@ -544,6 +553,13 @@ void TFormProps::CreateLightPage()
     Panel6 = NewPanel("", page);
     Panel7 = NewPanel("L..LL", page);
     Panel8 = NewPanel("> LL", page);
+    // Until a lamp is opened the panels show the colours of a new lamp.
+    const std::vector<std::string> &defaults = FindBlockKind(bkLamp)->IntStr;
+    TClickLabel *const bands[] = {Panel4, Panel5, Panel6, Panel7, Panel8};
+    for (size_t i = 0; i < LampColors.size(); ++i) {
+        LampColors[i] = TextToInt(defaults[1 + 2 * i]);
+        PaintPanel(bands[i], LampColors[i]);
+    }
     l->addWidget(NewLabel("Переменная", page), 0, 0);
     l->addWidget(ComboBox7, 0, 1, 1, 2);
     l->addWidget(NewLabel("Уровни:", page), 1, 0);
@@ -572,7 +588,7 @@ void TFormProps::CreateIndiPage()
     CheckBox3->setChecked(true);
     l->addWidget(NewLabel("Переменная", page), 0, 0);
     l->addWidget(ComboBox8, 0, 1);
-    l->addWidget(Button3, 1, 0);
+    l->addWidget(Button3, 1, 0, Qt::AlignLeft);
     l->addWidget(Label40, 1, 1);
     l->addWidget(CheckBox3, 2, 0, 1, 2);
     l->setRowStretch(3, 1);
@@ -592,14 +608,19 @@ void TFormProps::CreateCasePage()
     StringGrid1->setColumnWidth(0, 80);
     StringGrid1->setColumnWidth(1, 80);
     StringGrid1->verticalHeader()->setDefaultSectionSize(19);
+    // Both columns stay in view; only a long list scrolls, downwards.
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    StringGrid1->setFixedWidth(2 * 80 + 2 * StringGrid1->frameWidth() +
+                               StringGrid1->verticalScrollBar()->sizeHint().width());
     SetGridRows(1);
     l->addWidget(NewLabel("Переменная", page), 0, 0);
     l->addWidget(ComboBox9, 0, 1);
-    l->addWidget(NewLabel("Количество выходов (уровней)", page), 1, 0);
-    l->addWidget(Edit18, 1, 1);
-    l->addWidget(CheckBox4, 2, 0, 1, 2);
-    l->addWidget(StringGrid1, 0, 2, 4, 1);
-    l->setRowStretch(3, 1);
+    l->addWidget(NewLabel("Количество выходов (уровней)", page), 1, 0, 1, 2);
+    l->addWidget(Edit18, 2, 0);
+    l->addWidget(CheckBox4, 3, 0, 1, 2);
+    l->addWidget(StringGrid1, 0, 2, 5, 1);
+    l->setRowStretch(4, 1);
 }
 
 void TFormProps::CreateSubPage()
@@ -632,8 +653,13 @@ void TFormProps::ConnectHandlers()
         {RadioButton2, &F::RadioButton2Click},
         {RadioButton3, &F::RadioButton3Click},
     };
+    // Only a button that becomes selected replaces the caption: a click on
+    // the button already selected leaves the text the user typed.
     for (const auto &[radio, method] : radios)
-        connect(radio, &QRadioButton::clicked, this, Handler(this, method));
+        connect(radio, &QRadioButton::toggled, this, [this, method](bool Checked) {
+            if (Checked)
+                Handler(this, method)();
+        });
     const std::pair<TClickLabel *, void (F::*)()> panels[] = {
         {Label44, &F::Label44Click}, {Panel2, &F::Panel2Click}, {Panel4, &F::Panel4Click},
         {Panel5, &F::Panel5Click},   {Panel6, &F::Panel6Click}, {Panel7, &F::Panel7Click},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
 
@@ -120,17 +121,9 @@ TEST(BlockKinds, IndicatorTakesTheBackgroundOfItsCreation)
     EXPECT_EQ(diag.Objects[1]->Color, ColorDefault);
 }
 
-namespace {
-struct FakePicture : TPictureControl {
-    int Fitting = 0, Left = -1, Top = -1;
-    void SetFitting(bool a, bool s, bool p) override { Fitting = a + s + p; }
-    void SetPosition(int32_t L, int32_t T) override { Left = L, Top = T; }
-};
-} // namespace
-
 TEST(BlockKinds, PictureBlockTakesTheSharedControl)
 {
-    FakePicture picture;
+    TFakePicture picture;
     TBDiag diag;
     diag.AddObject(1, 1, bkPicture, "p.png");
     EXPECT_EQ(diag.Objects[0]->Image, nullptr); // no control yet

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
 
@@ -277,17 +278,9 @@ TEST(Painters, IndicatorFrameAndFont)
     EXPECT_EQ(few.Canvas.Calls[1].Pen.Color, clBlack);
 }
 
-namespace {
-struct FakePicture : TPictureControl {
-    int32_t Left = -1, Top = -1;
-    void SetFitting(bool, bool, bool) override {}
-    void SetPosition(int32_t L, int32_t T) override { Left = L, Top = T; }
-};
-} // namespace
-
 TEST(Painters, PicturesShareOneControl)
 {
-    FakePicture picture;
+    TFakePicture picture;
     ImageSprite = &picture;
     Painted p(bkPicture, 10, 20);
     p.Diag.AddObject(300, 400, bkPicture, "b.png");

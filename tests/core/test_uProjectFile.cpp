@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FakeCoreUI.h"
+#include "FakePicture.h"
 #include "FileSizeLimit.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
@@ -452,11 +453,7 @@ TEST_F(ProjectFiles, DiagramsKeepTheirOrderAndNumberingGoesOnFromTheFile)
 
 TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
 {
-    struct TSprite : TPictureControl {
-        int32_t Placed = 0;
-        void SetFitting(bool, bool, bool) override {}
-        void SetPosition(int32_t, int32_t) override { ++Placed; }
-    } Sprite;
+    TFakePicture Sprite;
     ImageSprite = &Sprite;
     CurDiagram->AddObject(40, 50, bkPicture, "Схема");
     TBDiagObject &Saved = *CurDiagram->Objects[0];

@@ -20,6 +20,7 @@
 
 #include "FakeCoreUI.h"
 #include "FakeDialogs.h"
+#include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "fProps.h"
 #include "uBDiag.h"
@@ -33,17 +34,6 @@ using Lines = std::vector<std::string>;
 std::string Text(const QLineEdit *e) { return e->text().toStdString(); }
 std::string Text(const QComboBox *c) { return c->currentText().toStdString(); }
 std::string Text(const QPlainTextEdit *m) { return m->toPlainText().toStdString(); }
-
-struct FakePicture : TPictureControl {
-    std::vector<std::string> Loaded;
-    void SetFitting(bool, bool, bool) override {}
-    void SetPosition(int32_t, int32_t) override {}
-    bool LoadFromFile(const std::string &FileName) override
-    {
-        Loaded.push_back(FileName);
-        return QImage(QString::fromStdString(FileName)).isNull() == false;
-    }
-};
 
 class Props : public ::testing::Test {
 protected:
@@ -235,6 +225,8 @@ TEST_F(Props, OpeningAStartBlockAfterAnEndBlockKeepsItsOwnCaption)
     Edit(1, [](TFormProps &F) {
         EXPECT_TRUE(F.RadioButton1->isChecked());
         EXPECT_EQ(MemoLines(F.Memo1), Lines{"Пуск"});
+        F.RadioButton1->click(); // already selected: no new caption
+        EXPECT_EQ(MemoLines(F.Memo1), Lines{"Пуск"});
         PressOK(F);
     });
     EXPECT_EQ(start.Text, "Пуск");
@@ -265,6 +257,7 @@ TEST_F(Props, CommonFieldsAndCancel)
     EXPECT_EQ(block.Color, ColorDefault);
     EXPECT_EQ(block.Active, 2);
     EXPECT_EQ(block.URLpath, "");
+    EXPECT_EQ(block.URLext, "");
     EXPECT_EQ(block.IntStr, Lines{"a = 1"});
     // The cancelled choice stays in the dialog until the next opening.
     EXPECT_EQ(DocPath, "/data/doc");
@@ -507,6 +500,20 @@ TEST_F(Props, BlocksWithTooFewLinesOpenWithEmptyFields)
     EXPECT_EQ(indi.IntStr.size(), 5u);
 }
 
+TEST_F(Props, AStoredLineThatIsNoNumberKeepsTheDialogShut)
+{
+    TBDiagObject &kase = Add(bkCase, "Case");
+    kase.IntStr = {"a", "e5", "1"};
+    Canvas.Calls.clear();
+    bool shown = false;
+    Edit(LastIndex(), [&](TFormProps &) { shown = true; });
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].rfind("uncaught: ", 0), 0u) << Dialogs.Shown[0];
+    EXPECT_EQ(kase.IntStr, (Lines{"a", "e5", "1"}));
+    EXPECT_TRUE(Canvas.Calls.empty());
+}
+
 TEST_F(Props, ValveBlocks)
 {
     AddServerUA("pump", "opc.tcp://127.0.0.1:4840", 1000);
@@ -604,6 +611,21 @@ TEST_F(Props, LampColoursAndLevels)
               (Lines{"b", "170", "10", "65535", "2", "65280", "-1", "1674448", "-10", "47872"}));
 }
 
+TEST_F(Props, LampPanelsShowWhatOKWrites)
+{
+    CreateFormProps(nullptr); // panels no lamp has filled yet
+    TBDiagObject &lamp = Add(bkLamp, "Light");
+    const Lines defaults = lamp.IntStr;
+    lamp.IntStr = {"a"};
+    Edit(LastIndex(), [](TFormProps &F) {
+        // The captions stay readable on the dark colours.
+        EXPECT_EQ(F.Panel8->palette().color(QPalette::WindowText), QColor(Qt::white));
+        EXPECT_EQ(F.Panel5->palette().color(QPalette::WindowText), QColor(Qt::black));
+        PressOK(F);
+    });
+    EXPECT_EQ(lamp.IntStr, defaults);
+}
+
 TEST_F(Props, CommentFrames)
 {
     TBDiagObject &comment = Add(bkComment, "Комментарий");
@@ -658,7 +680,8 @@ TEST_F(Props, PictureBlockLoadsAnExistingFile)
     std::fputs("no picture", f);
     std::fclose(f);
 
-    FakePicture picture;
+    TFakePicture picture;
+    picture.Reads = [](const std::string &File) { return !QImage(QString::fromStdString(File)).isNull(); };
     TBDiagObject &block = Add(bkPicture, "Картинка");
     block.Image = &picture;
     Dialogs.Files = {good};
