@@ -65,7 +65,11 @@ TFormBlocs::TFormBlocs(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowS
     setModal(false);
     resize(339, 745);
     setStyleSheet("TFormBlocs { background: white; }");
+    // Tight margins: three buttons abreast and all five groups fit the
+    // window's size without scrolling.
     auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(4, 4, 4, 0);
+    column->setSpacing(2);
 
     QGroupBox *group = nullptr;
     QGridLayout *grid = nullptr;
@@ -74,6 +78,9 @@ TFormBlocs::TFormBlocs(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowS
         if (!group || group->title() != QString::fromUtf8(b.Group)) {
             group = new QGroupBox(QString::fromUtf8(b.Group), this);
             grid = new QGridLayout(group);
+            grid->setContentsMargins(6, 2, 6, 4);
+            grid->setSpacing(2);
+            grid->setColumnStretch(3, 1); // a short row keeps to the left
             column->addWidget(group);
             placed = 0;
         }

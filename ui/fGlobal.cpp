@@ -210,6 +210,10 @@ TFormGlobal::TFormGlobal(QWidget *Parent) : QDialog(Parent)
     PrepareForm(this, "FormGlobal", "Настройки проекта", 625, 340, fsOnTop);
     auto *column = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
+    // Narrower tabs than the style's own: all eight fit the dialog's width.
+    PageControl1->setStyleSheet("QTabBar::tab { padding: 4px 6px; margin-right: 1px; border: 1px solid #b8b8b8;"
+                                " border-bottom: none; background: #ececec; }"
+                                " QTabBar::tab:selected { background: white; }");
     PageControl1->addTab(CreateTitlePage(), "Заголовок");
     PageControl1->addTab(CreateViewPage(), "Вид");
     PageControl1->addTab(CreateFilesPage(), "Файлы");

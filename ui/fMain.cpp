@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -56,6 +57,8 @@ TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
     setObjectName("FormMain");
     setWindowTitle("Vorn KDS");
     resize(622, 575);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     setStyleSheet("TFormMain { background: white; }");
 
     auto *central = new QWidget(this);

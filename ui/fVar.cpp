@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,9 @@ TFormVar::TFormVar(QWidget *Parent) : QDialog(Parent)
     ComboBox1->addItems({"Real (аналоговая)", "Integer (целочисленная)", "Boolean (логическая)",
                          "String (строковая)", "DateTime (дата-время)"});
     ComboBox1->setCurrentIndex(0);
+    // The longest type need not widen the field past the labels' room.
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(12);
     BitBtn1 = new QPushButton("OK", this);
     BitBtn1->setDefault(true);
     BitBtn2 = new QPushButton("Отмена", this);
@@ -38,8 +42,12 @@ TFormVar::TFormVar(QWidget *Parent) : QDialog(Parent)
         grid->addWidget(label, row, 0);
         grid->addWidget(field, row++, 1, 1, 2);
     }
-    grid->addWidget(BitBtn1, row, 1);
-    grid->addWidget(BitBtn2, row, 2);
+    // The buttons in a row of their own, so that the labels keep their width.
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    grid->addLayout(buttons, row, 0, 1, 3);
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtn1Click(); }); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
 }

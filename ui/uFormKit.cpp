@@ -22,6 +22,8 @@ TColorPanel::TColorPanel(const char *Caption, int32_t Color, QWidget *Parent)
 {
     setFlat(true);
     setAutoFillBackground(true);
+    // Large enough for the colour to be seen, not only the caption.
+    setMinimumSize(110, 32);
     SetColor(Color);
 }
 

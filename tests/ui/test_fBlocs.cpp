@@ -6,6 +6,7 @@
 
 #include "FakeDialogs.h"
 #include "fBlocs.h"
+#include "TestDiagram.h"
 #include "fMain.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
@@ -75,4 +76,32 @@ TEST(FormMain, BlockMenuAddsBlocksAndItemsWithoutCommandDoNothing)
         if (item->objectName().isEmpty() && !item->menu())
             item->trigger();
     EXPECT_EQ(CurDiagram->ObjectCount, count);
+}
+
+TEST(FormBlocs, TwoStartBlocksAddedOneAfterTheOtherRunFromTheLast)
+{
+    TFakeDialogs dialogs;
+    TFormMain main;
+    TFormBlocs palette;
+    palette.Button("BitBtn1")->click();
+    palette.Button("BitBtn1")->click();
+    ASSERT_EQ(CurDiagram->ObjectCount, 2);
+    EXPECT_EQ(CurDiagram->Objects[0]->Kind, 11);
+    EXPECT_EQ(CurDiagram->Objects[1]->Kind, 11);
+    // Both lead to an end block; the run takes the last one added.
+    AddTestBlock(*CurDiagram, 12);
+    AddTestLink(*CurDiagram, 0, 1, 2);
+    AddTestLink(*CurDiagram, 1, 1, 2);
+    main.BitBtn7Click();
+    EXPECT_EQ(dialogs.Shown, std::vector<std::string>{});
+    EXPECT_EQ(CurDiagram->Objects[1]->State, 6);
+    EXPECT_NE(CurDiagram->Objects[0]->State, 6);
+    main.BitBtn9Click();
+}
+
+TEST(FormBlocs, TheWindowHoldsEveryGroupInItsSize)
+{
+    TFormBlocs palette;
+    EXPECT_LE(palette.minimumSizeHint().width(), 339);
+    EXPECT_LE(palette.minimumSizeHint().height(), 745);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -8,16 +9,20 @@
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QStatusBar>
 #include <filesystem>
 #include <fstream>
 #include <QtTest/QTest>
 
 #include "FakeDialogs.h"
 #include "TestDiagram.h"
+#include "fBlocs.h"
 #include "fGlobal.h"
+#include "fHelp.h"
 #include "fMain.h"
 #include "fProps.h"
 #include "uImageWidget.h"
+#include "uQtCanvas.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
@@ -162,6 +167,7 @@ TEST(FormMain, SaveAsNewOpenRoundTrip)
     form.BitBtn10Click();
     EXPECT_EQ(dialogs.Shown.back(), "message: Выбран неверный тип файла!");
     EXPECT_EQ(CurDiagram->ObjectCount, 0);
+    EXPECT_EQ(ProjectFile, ""); // a refused file is not adopted
 
     dialogs.Files = {plan + ".JSON"};
     std::filesystem::rename(plan + ".json", plan + ".JSON");
@@ -258,4 +264,161 @@ TEST(FormMain, DoubleClickOnASelectedBlockOpensItsProperties)
     form.ImageMainDblClick();
     EXPECT_EQ(shownCaption, "Вычисления");
     EXPECT_EQ(CurDiagram->EditState, 0);
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget *Widget) { Widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+// Runs a test in a folder of its own, as the current directory, where the
+// settings file is looked for.
+class TCurrentFolder {
+public:
+    explicit TCurrentFolder(const std::string &Name)
+        : Dir(std::filesystem::temp_directory_path() / (Name + "_" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir);
+        std::filesystem::current_path(Dir);
+    }
+    ~TCurrentFolder()
+    {
+        std::filesystem::current_path(Saved);
+        std::filesystem::remove_all(Dir);
+    }
+    const std::filesystem::path Saved = std::filesystem::current_path();
+    const std::filesystem::path Dir;
+};
+
+} // namespace
+
+TEST(FormMain, BlocksAddedFromThePaletteOrTheMenuReachTheScreenAtOnce)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    TFormBlocs palette(&form);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    TPaintCounter counter(form.ImageMain);
+    palette.Button("BitBtn1")->click();
+    QApplication::processEvents();
+    EXPECT_GT(counter.Paints, 0);
+    counter.Paints = 0;
+    form.findChild<QAction *>("MenuItem21")->trigger();
+    QApplication::processEvents();
+    EXPECT_GT(counter.Paints, 0);
+}
+
+TEST(FormMain, TheTabsBlankOrRestoreThePicture)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    CurDiagram->AddObject(20, 20, 31, "Вычисления");
+    CurDiagram->Redraw();
+    const TBDiagObject &block = *CurDiagram->Objects.back();
+    const QPoint inside(block.X + 3, block.Y + block.Height / 2);
+    const QRgb background = ColorToQColor(ColorFon).rgb();
+    auto pixel = [&] { return form.ImageMain->Source()->pixel(inside); };
+    ASSERT_NE(pixel(), background);
+
+    TBDiag *shown = CurDiagram;
+    form.TabControl1->addTab("Вторая");
+    form.TabControl1->setCurrentIndex(1);
+    EXPECT_EQ(pixel(), background);
+    form.TabControl1->setCurrentIndex(0);
+    EXPECT_NE(pixel(), background);
+    EXPECT_EQ(CurDiagram, shown);
+}
+
+TEST(FormMain, StatusBarDoubleClickShowsTheAboutWindow)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    FormHelp = new TFormHelp(&form);
+    form.show();
+    QApplication::processEvents();
+    QTest::mouseDClick(form.StatusPanel0, Qt::LeftButton);
+    ASSERT_FALSE(dialogs.Shown.empty());
+    EXPECT_EQ(dialogs.Shown.back(), "modal: О программе");
+    delete FormHelp;
+}
+
+TEST(FormMain, ClosingDuringARunEndsItWithoutASavePrompt)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.show();
+    AddVariable("x", 0, "", 1);
+    AddTestChain(*CurDiagram, 31, {"x = x + 1"});
+    form.BitBtn7Click();
+    ASSERT_EQ(CurDiagram->EditState, 30);
+    dialogs.Shown.clear();
+    dialogs.Answers = {true};
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"warning: Закрыть программу?"}));
+    EXPECT_FALSE(form.StepTimer->isActive());
+    EXPECT_EQ(VarCount, 0);
+}
+
+TEST(FormMain, WithTheSettingsFileTheWindowOpensMaximisedAndShowsTheTitlePageOnce)
+{
+    TFakeDialogs dialogs;
+    TCurrentFolder folder("devavez_fmain_ini");
+    std::ofstream(folder.Dir / "devavez.ini") << "ColorFon=255\n";
+    TFormMain form;
+    TFormGlobal settings(&form);
+    FormGlobal = &settings;
+    EXPECT_EQ(IniFound, 1);
+    EXPECT_EQ(ColorFon, 255);
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+
+    int shownPage = -1;
+    dialogs.Modals.push_back([&](QDialog &) {
+        shownPage = settings.PageControl1->currentIndex();
+        settings.BitBtn1Click();
+    });
+    ProjectName = "Котельная";
+    form.FormActivate();
+    EXPECT_EQ(shownPage, TFormGlobal::pgTitle);
+    EXPECT_EQ(ProjectName, "Проект"); // the dialog's own texts, not the project's
+    EXPECT_EQ(BlockDelay, 500);
+    EXPECT_EQ(IniFound, 0);
+    const size_t shown = dialogs.Shown.size();
+    form.FormActivate();
+    EXPECT_EQ(dialogs.Shown.size(), shown);
+    FormGlobal = nullptr;
+    ColorFon = 0xFFFFFF;
+}
+
+TEST(FormMain, ASettingsFileValueThatIsNoNumberIsReportedAndTheStartUpGoesOn)
+{
+    TFakeDialogs dialogs;
+    TCurrentFolder folder("devavez_fmain_badini");
+    std::ofstream(folder.Dir / "devavez.ini") << "ColorFon=255\nColorMarked=1e-\n";
+    TFormMain form;
+    ASSERT_EQ(dialogs.Shown.size(), 1u);
+    EXPECT_EQ(dialogs.Shown[0].rfind("message: ", 0), 0u);
+    EXPECT_EQ(ColorFon, 255); // the colours read before the bad value
+    ColorFon = 0xFFFFFF;
+    EXPECT_EQ(IniFound, 0);
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    ASSERT_NE(CurDiagram, nullptr);
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
 }
