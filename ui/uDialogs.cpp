@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QImageReader>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,23 @@ QString Q(const std::string &s) { return QString::fromStdString(s); }
 
 QWidget *Owner() { return QApplication::activeWindow(); }
 
+// A message box whose standard buttons speak the program's language, like
+// every other text of it; gives the button pressed.
+QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const char *Title, const std::string &Text,
+                                QMessageBox::StandardButtons Buttons, const QString &Details = {})
+{
+    QMessageBox box(Icon, QString::fromUtf8(Title), Q(Text), Buttons, Owner());
+    const std::pair<QMessageBox::StandardButton, const char *> names[] = {
+        {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Yes, "Да"},      {QMessageBox::No, "Нет"},
+        {QMessageBox::Retry, "Повтор"},  {QMessageBox::Abort, "Завершить"}};
+    for (const auto &[button, name] : names)
+        if (QAbstractButton *b = box.button(button))
+            b->setText(QString::fromUtf8(name));
+    if (!Details.isEmpty())
+        box.setInformativeText(Details);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 } // namespace
 
 TDialogs &Dialogs() { return *Current; }
@@ -37,15 +55,15 @@ void TDialogs::ShowMessage(const std::string &Text)
 
 bool TDialogs::ConfirmWarning(const std::string &Text)
 {
-    return QMessageBox::warning(Owner(), "Предупреждение", Q(Text), QMessageBox::Ok | QMessageBox::Cancel) ==
+    return Ask(QMessageBox::Warning, "Предупреждение", Text, QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
 }
 
 bool TDialogs::AskYesNo(const std::string &Text, bool Warning)
 {
     const auto buttons = QMessageBox::Yes | QMessageBox::No;
-    const auto answer = Warning ? QMessageBox::warning(Owner(), "Предупреждение", Q(Text), buttons)
-                                : QMessageBox::question(Owner(), "Подтверждение", Q(Text), buttons);
+    const auto answer = Warning ? Ask(QMessageBox::Warning, "Предупреждение", Text, buttons)
+                                : Ask(QMessageBox::Question, "Подтверждение", Text, buttons);
     return answer == QMessageBox::Yes;
 }
 
@@ -56,14 +74,13 @@ void TDialogs::ShowErrorBox(const std::string &Text)
 
 void TDialogs::ShowRetryError(const std::string &Text)
 {
-    QMessageBox::critical(Owner(), "Ошибка", Q(Text), QMessageBox::Retry);
+    Ask(QMessageBox::Critical, "Ошибка", Text, QMessageBox::Retry);
 }
 
 bool TDialogs::ShowUncaughtError(const std::string &Text)
 {
-    QMessageBox box(QMessageBox::Critical, "Ошибка", Q(Text), QMessageBox::Ok | QMessageBox::Abort, Owner());
-    box.setInformativeText("OK: продолжить работу. Abort: завершить программу.");
-    return box.exec() != QMessageBox::Abort;
+    return Ask(QMessageBox::Critical, "Ошибка", Text, QMessageBox::Ok | QMessageBox::Abort,
+               "OK: продолжить работу. Завершить: закончить работу программы сейчас же.") != QMessageBox::Abort;
 }
 
 bool TDialogs::ChooseOpenFile(std::string &Name)
