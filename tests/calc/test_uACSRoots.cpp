@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TransferFunctionOf.h"
+
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -28,20 +30,6 @@ void ExpectRoot(const complex &Z, double Re, double Im, double Tol)
 {
     EXPECT_NEAR(Z.Re, Re, Tol);
     EXPECT_NEAR(Z.Im, Im, Tol);
-}
-
-TransferFunction Tf(std::vector<double> Num, std::vector<double> Den, double Gain, double Delay = 0)
-{
-    TransferFunction F;
-    for (std::size_t i = 0; i < Num.size(); ++i)
-        F.Num[i] = Num[i];
-    for (std::size_t i = 0; i < Den.size(); ++i)
-        F.Den[i] = Den[i];
-    F.NumOrder = static_cast<uint8_t>(Num.size() - 1);
-    F.DenOrder = static_cast<uint8_t>(Den.size() - 1);
-    F.Gain = Gain;
-    F.Delay = Delay;
-    return F;
 }
 
 struct Poles {
