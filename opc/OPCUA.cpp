@@ -27,8 +27,9 @@ UA_DataTypeAttributes UA_DataTypeAttributes_default{};
 #define OPCUA_ENTRIES(X)                                                                           \
     X(UA_Client_new) X(UA_Client_newWithConfig) X(UA_Client_getState) X(UA_Client_getConfig)       \
     X(UA_ClientConfig_setDefault) X(UA_CertificateVerification_AcceptAll) X(UA_Client_delete)      \
-    X(UA_StatusCode_name) X(__UA_Client_connect) X(UA_Client_disconnect) X(__UA_Client_Service)    \
-    X(UA_Client_run_iterate)                                                                       \
+    X(UA_StatusCode_name) X(__UA_Client_connect) X(UA_Client_disconnect)                           \
+    X(UA_Client_disconnectAsync) X(__UA_Client_Service) X(UA_Client_run_iterate)                   \
+    X(UA_Log_Stdout_new)                                                                           \
     X(UA_String_fromChars) X(UA_order) X(UA_NodeId_isNull) X(UA_NodeId_print)                      \
     X(UA_NumericRange_parse) X(UA_Variant_setScalar) X(UA_Variant_setScalarCopy)                   \
     X(UA_Variant_setArray) X(UA_Variant_setArrayCopy) X(UA_DateTime_toStruct)                      \
@@ -139,13 +140,27 @@ std::string StatusCodeText(uint32_t Code)
     return std::string(Hex) + ":" + (Name ? Name : "");
 }
 
-UA_StatusCode UA_Client_connect(UA_Client *Client, const char *EndpointUrl)
+namespace {
+
+UA_StatusCode ConnectTo(UA_Client *Client, const char *EndpointUrl, bool Async)
 {
     UA_ClientConfig *Config = UA_Client_getConfig(Client);
     Config->noSession = false;
     UA_clear(&Config->endpointUrl, &UA_TYPES[UA_TYPES_STRING]);
     Config->endpointUrl = UA_String_fromChars(EndpointUrl);
-    return __UA_Client_connect(Client, false);
+    return __UA_Client_connect(Client, Async);
+}
+
+} // namespace
+
+UA_StatusCode UA_Client_connect(UA_Client *Client, const char *EndpointUrl)
+{
+    return ConnectTo(Client, EndpointUrl, false);
+}
+
+UA_StatusCode UA_Client_connectAsync(UA_Client *Client, const char *EndpointUrl)
+{
+    return ConnectTo(Client, EndpointUrl, true);
 }
 
 UA_Boolean UA_String_equal(const UA_String *S1, const UA_String *S2)

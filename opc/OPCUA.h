@@ -16,6 +16,7 @@
 #include <open62541/client_config_default.h>
 #include <open62541/client_highlevel.h>
 #include <open62541/client_subscriptions.h>
+#include <open62541/plugin/log_stdout.h>
 #include <open62541/plugin/pki_default.h>
 #include <open62541/server.h>
 #include <open62541/server_config_default.h>
@@ -65,8 +66,10 @@ OPCUA_ENTRY(UA_Client_delete)
 OPCUA_ENTRY(UA_StatusCode_name)
 OPCUA_ENTRY(__UA_Client_connect)
 OPCUA_ENTRY(UA_Client_disconnect)
+OPCUA_ENTRY(UA_Client_disconnectAsync)
 OPCUA_ENTRY(__UA_Client_Service)
 OPCUA_ENTRY(UA_Client_run_iterate)
+OPCUA_ENTRY(UA_Log_Stdout_new)
 // Strings, node identifiers, variants, date-time and generic type handling.
 OPCUA_ENTRY(UA_String_fromChars)
 OPCUA_ENTRY(UA_order)
@@ -114,9 +117,10 @@ OPCUA_ENTRY(UA_Server_addNamespace)
 OPCUA_ENTRY(UA_Server_addMethodNodeEx)
 #undef OPCUA_ENTRY
 
-// In 1.4 these two are inline functions of the headers, not exported symbols;
+// In 1.4 these are inline functions of the headers, not exported symbols;
 // they are rebuilt here, as the headers define them, on the variables above.
 UA_StatusCode UA_Client_connect(UA_Client *Client, const char *EndpointUrl);
+UA_StatusCode UA_Client_connectAsync(UA_Client *Client, const char *EndpointUrl);
 UA_Boolean UA_String_equal(const UA_String *S1, const UA_String *S2);
 
 } // namespace OPCUA

@@ -204,6 +204,103 @@ bool Converts(int16_t Index)
     return (Index >= UA_TYPES_BOOLEAN && Index <= UA_TYPES_DATETIME) || Index == UA_TYPES_VARIANT;
 }
 
+// ---------------------------------------------------------------------------
+// Requests for many nodes at once
+
+UA_ReadValueId ReadOf(const UA_NodeId &Node, UA_UInt32 Attribute)
+{
+    UA_ReadValueId Id;
+    UA_ReadValueId_init(&Id);
+    Id.nodeId = Node; // shallow: the request only borrows it
+    Id.attributeId = Attribute;
+    return Id;
+}
+
+// The answers to one Read request, released with it. Each entry gets the
+// status a read of its own would give: the service's failure, or the entry's.
+class TReadAnswers {
+public:
+    TReadAnswers(UA_Client *Client, std::vector<UA_ReadValueId> &Ids) : Count(Ids.size())
+    {
+        UA_ReadResponse_init(&Response);
+        UA_ReadRequest Request;
+        UA_ReadRequest_init(&Request);
+        Request.nodesToRead = Ids.data();
+        Request.nodesToReadSize = Ids.size();
+        Request.timestampsToReturn = UA_TIMESTAMPSTORETURN_NEITHER;
+        OPCUA::__UA_Client_Service(Client, &Request, TypeOf(UA_TYPES_READREQUEST), &Response,
+                                   TypeOf(UA_TYPES_READRESPONSE));
+    }
+    ~TReadAnswers() { OPCUA::UA_clear(&Response, TypeOf(UA_TYPES_READRESPONSE)); }
+    TReadAnswers(const TReadAnswers &) = delete;
+    TReadAnswers &operator=(const TReadAnswers &) = delete;
+
+    UA_StatusCode Status(size_t I) const
+    {
+        if (Response.responseHeader.serviceResult != UA_STATUSCODE_GOOD) return Response.responseHeader.serviceResult;
+        if (Response.resultsSize != Count) return UA_STATUSCODE_BADUNEXPECTEDERROR;
+        const UA_DataValue &Answer = Response.results[I];
+        const UA_StatusCode Code = Answer.hasStatus ? Answer.status : UA_STATUSCODE_GOOD;
+        return Code == UA_STATUSCODE_GOOD && !Answer.hasValue ? UA_STATUSCODE_BADUNEXPECTEDERROR : Code;
+    }
+    // The value of a good answer, none otherwise; it may be moved out.
+    UA_Variant *Value(size_t I) { return Status(I) == UA_STATUSCODE_GOOD ? &Response.results[I].value : nullptr; }
+
+private:
+    UA_ReadResponse Response;
+    size_t Count;
+};
+
+// One Write request of the Value attribute; a status per item, as above.
+std::vector<UA_StatusCode> WriteValues(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
+{
+    std::vector<UA_WriteValue> Values(Vars.size());
+    for (size_t I = 0; I < Vars.size(); ++I) {
+        UA_WriteValue_init(&Values[I]);
+        Values[I].nodeId = Vars[I]->NodeId; // shallow, like the values
+        Values[I].attributeId = UA_ATTRIBUTEID_VALUE;
+        Values[I].value.value = Vars[I]->Value;
+        Values[I].value.hasValue = true;
+    }
+    UA_WriteRequest Request;
+    UA_WriteRequest_init(&Request);
+    Request.nodesToWrite = Values.data();
+    Request.nodesToWriteSize = Values.size();
+    UA_WriteResponse Response;
+    UA_WriteResponse_init(&Response);
+    OPCUA::__UA_Client_Service(Client, &Request, TypeOf(UA_TYPES_WRITEREQUEST), &Response,
+                               TypeOf(UA_TYPES_WRITERESPONSE));
+    std::vector<UA_StatusCode> Statuses(Vars.size(), Response.responseHeader.serviceResult);
+    if (Response.responseHeader.serviceResult == UA_STATUSCODE_GOOD)
+        for (size_t I = 0; I < Vars.size(); ++I)
+            Statuses[I] = Response.resultsSize == Vars.size() ? Response.results[I] : UA_STATUSCODE_BADUNEXPECTEDERROR;
+    OPCUA::UA_clear(&Response, TypeOf(UA_TYPES_WRITERESPONSE));
+    return Statuses;
+}
+
+// Asks for the DataType and the Value attribute of every item in one request.
+void CheckTypesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
+{
+    std::vector<UA_ReadValueId> Ids;
+    for (TOPCUAVar *Var : Vars) {
+        Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_DATATYPE));
+        Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_VALUE));
+    }
+    TReadAnswers Answers(Client, Ids);
+    for (size_t I = 0; I < Vars.size(); ++I)
+        Vars[I]->TakeType(Answers.Status(2 * I), Answers.Value(2 * I), Answers.Status(2 * I + 1),
+                          Answers.Value(2 * I + 1));
+}
+
+// Reads the Value attribute of every item in one request.
+void FetchValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
+{
+    std::vector<UA_ReadValueId> Ids;
+    for (TOPCUAVar *Var : Vars) Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_VALUE));
+    TReadAnswers Answers(Client, Ids);
+    for (size_t I = 0; I < Vars.size(); ++I) Vars[I]->TakeFetched(Answers.Status(I), Answers.Value(I));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -212,6 +309,7 @@ bool Converts(int16_t Index)
 TOPCUAVar::TOPCUAVar(TLink *ALink)
 {
     UA_Variant_init(&Value);
+    UA_Variant_init(&FetchedValue);
     UA_NodeId_init(&NodeId);
     if (!ALink) throw std::runtime_error("Ошибка: для OPC переменной не назначена связь.");
     Link = ALink;
@@ -240,6 +338,7 @@ TOPCUAVar::TOPCUAVar(TLink *ALink)
 TOPCUAVar::~TOPCUAVar()
 {
     ReleaseValue();
+    ClearVariant(FetchedValue);
     if (NodeId.identifierType != UA_NODEIDTYPE_NUMERIC) OPCUA::UA_clear(&NodeId, TypeOf(UA_TYPES_NODEID));
 }
 
@@ -248,28 +347,36 @@ void TOPCUAVar::ReleaseValue()
     ClearVariant(Value);
 }
 
-bool TOPCUAVar::Activate()
+void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint32_t ValueStatus,
+                         const UA_Variant *Probe)
 {
-    if (!Addressed || !Client) return false;
-    UA_NodeId TypeId;
-    UA_NodeId_init(&TypeId);
-    LastStatus = OPCUA::__UA_Client_readAttribute(Client, &NodeId, UA_ATTRIBUTEID_DATATYPE, &TypeId,
-                                                  TypeOf(UA_TYPES_NODEID));
-    if (LastStatus == UA_STATUSCODE_GOOD) {
-        Active = true;
-        UA_Variant Probe;
-        UA_Variant_init(&Probe);
-        if (OPCUA::__UA_Client_readAttribute(Client, &NodeId, UA_ATTRIBUTEID_VALUE, &Probe,
-                                             TypeOf(UA_TYPES_VARIANT)) == UA_STATUSCODE_GOOD)
-            DataType = TypeIndex(Probe.type);
-        ClearVariant(Probe);
-        if (DataType == DataTypeUnset) {
-            const int16_t Found = TypeIndex(OPCUA::UA_findDataType(&TypeId));
-            DataType = Found == DataTypeUnset ? DataTypeVariant : Found;
-        }
+    Checked = true;
+    LastStatus = TypeStatus;
+    // The DataType attribute is one node identifier; anything else answers nothing.
+    if (LastStatus == UA_STATUSCODE_GOOD &&
+        (!TypeValue || TypeIndex(TypeValue->type) != UA_TYPES_NODEID || !TypeValue->data ||
+         TypeValue->arrayLength != 0))
+        LastStatus = UA_STATUSCODE_BADUNEXPECTEDERROR;
+    if (LastStatus != UA_STATUSCODE_GOOD) {
+        Link->State = 2;
+        return;
     }
-    OPCUA::UA_clear(&TypeId, TypeOf(UA_TYPES_NODEID));
-    return Active;
+    Active = true;
+    if (ValueStatus == UA_STATUSCODE_GOOD && Probe) DataType = TypeIndex(Probe->type);
+    if (DataType == DataTypeUnset) {
+        const int16_t Found = TypeIndex(OPCUA::UA_findDataType(static_cast<const UA_NodeId *>(TypeValue->data)));
+        DataType = Found == DataTypeUnset ? DataTypeVariant : Found;
+    }
+}
+
+void TOPCUAVar::TakeFetched(uint32_t Status, UA_Variant *Answer)
+{
+    ClearVariant(FetchedValue);
+    Fetched = true;
+    FetchedStatus = Status;
+    if (!Answer) return;
+    FetchedValue = *Answer;
+    UA_Variant_init(Answer);
 }
 
 bool TOPCUAVar::Read(std::string &Text)
@@ -280,9 +387,12 @@ bool TOPCUAVar::Read(std::string &Text)
     if (Link->Dir != ld_ToVar)
         throw std::runtime_error("Ошибка: неправильно определено направление связи - вместо чтения в OPC "
                                  "определена чтение из OPC.");
+    if (!Fetched) FetchValuesOf(Client, {this});
     ReleaseValue();
-    LastStatus = OPCUA::__UA_Client_readAttribute(Client, &NodeId, UA_ATTRIBUTEID_VALUE, &Value,
-                                                  TypeOf(UA_TYPES_VARIANT));
+    Value = FetchedValue;
+    UA_Variant_init(&FetchedValue);
+    Fetched = false;
+    LastStatus = FetchedStatus;
     if (LastStatus != UA_STATUSCODE_GOOD) {
         ReleaseValue();
         Link->State = LastStatus == BadNotReadable ? 4 : 2;
@@ -303,20 +413,26 @@ bool TOPCUAVar::Write(const std::string &Text)
     UA_Variant Converted = TextToVariant(Text);
     ReleaseValue();
     Value = Converted;
+    WritePending = false;
     if (Link->Value == "null" || Link->Value.empty()) {
         ReleaseValue();
         Link->State = 2;
         return false;
     }
-    LastStatus = OPCUA::__UA_Client_writeAttribute(Client, &NodeId, UA_ATTRIBUTEID_VALUE, &Value,
-                                                   TypeOf(UA_TYPES_VARIANT));
+    WritePending = true;
+    return true;
+}
+
+void TOPCUAVar::TakeWriteStatus(uint32_t Status)
+{
+    WritePending = false;
+    LastStatus = Status;
     if (LastStatus != UA_STATUSCODE_GOOD) {
         Link->Value = "(" + Link->Value + ")";
         Link->State = LastStatus == BadNotWritable ? 3 : 2;
-        return false;
+        return;
     }
     Link->State = 0;
-    return true;
 }
 
 UA_Variant TOPCUAVar::TextToVariant(const std::string &Text)
@@ -382,7 +498,47 @@ int32_t TOPCUAGroup::Count() const
 TOPCUAVar &TOPCUAGroup::Item(int32_t Index)
 {
     if (Index < 0 || Index >= Count()) throw EArgumentOutOfRange();
+    CheckTypes();
     return *Items[Index];
+}
+
+// The wanted items that share the client of the first of them, in item order.
+template <class TPred>
+std::vector<TOPCUAVar *> TOPCUAGroup::Batch(TPred Wanted) const
+{
+    std::vector<TOPCUAVar *> Found;
+    for (const auto &Var : Items)
+        if (Wanted(*Var) && (Found.empty() || Var->Client == Found.front()->Client)) Found.push_back(Var.get());
+    return Found;
+}
+
+void TOPCUAGroup::CheckTypes()
+{
+    for (auto Vars = Batch([](const TOPCUAVar &V) { return !V.Checked; }); !Vars.empty();
+         Vars = Batch([](const TOPCUAVar &V) { return !V.Checked; }))
+        CheckTypesOf(Vars.front()->Client, Vars);
+}
+
+void TOPCUAGroup::FetchValues()
+{
+    const auto Vars = Batch([](const TOPCUAVar &V) { return V.Active && !V.Fetched && V.Link->Dir == ld_ToVar; });
+    if (!Vars.empty()) FetchValuesOf(Vars.front()->Client, Vars);
+}
+
+void TOPCUAGroup::SendWrites()
+{
+    for (auto Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; }); !Vars.empty();
+         Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; })) {
+        const std::vector<UA_StatusCode> Statuses = WriteValues(Vars.front()->Client, Vars);
+        for (size_t I = 0; I < Vars.size(); ++I) Vars[I]->TakeWriteStatus(Statuses[I]);
+    }
+}
+
+bool TOPCUAGroup::EveryWriteTaken() const
+{
+    return std::all_of(Items.begin(), Items.end(), [](const auto &V) {
+        return V->WritePending || !V->Active || V->Link->Dir != ld_ToOPC;
+    });
 }
 
 bool TOPCUAGroup::AddVar(TLink *Link)
@@ -395,7 +551,8 @@ bool TOPCUAGroup::AddVar(TLink *Link)
     Items.push_back(std::make_unique<TOPCUAVar>(Link));
     TOPCUAVar &Var = *Items.back();
     Var.Client = Client;
-    if (Var.Activate()) return true;
+    if (Var.Addressed) return true;
+    Var.Checked = true;
     Link->State = 2;
     return false;
 }
@@ -403,16 +560,24 @@ bool TOPCUAGroup::AddVar(TLink *Link)
 bool TOPCUAGroup::ReadValue(int32_t Index, std::string &Text)
 {
     Text.clear();
-    return Item(Index).Read(Text);
+    TOPCUAVar &Var = Item(Index);
+    if (Var.Active && !Var.Fetched && Var.Link->Dir == ld_ToVar) FetchValues();
+    return Var.Read(Text);
 }
 
 bool TOPCUAGroup::WriteValue(int32_t Index, const std::string &Text)
 {
-    return Item(Index).Write(Text);
+    TOPCUAVar &Var = Item(Index);
+    // A second value for the same node goes after the first, as the caller gave them.
+    if (Var.WritePending) SendWrites();
+    if (!Var.Write(Text)) return false;
+    if (EveryWriteTaken()) SendWrites();
+    return Var.WritePending || Var.LastStatus == UA_STATUSCODE_GOOD;
 }
 
 bool TOPCUAGroup::Clear()
 {
+    SendWrites();
     ReleaseGroupLinks(Items);
     return true;
 }

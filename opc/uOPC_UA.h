@@ -34,6 +34,15 @@ public:
     // The tag parsed to a namespace and identifier the protocol can carry; an
     // item without one never touches the server.
     bool Addressed = false;
+    // The server was asked for the node's data type. A group asks for all its
+    // new items at once, when the first of them is used.
+    bool Checked = false;
+    // A value read together with the rest of the group and not yet taken by Read.
+    bool Fetched = false;
+    uint32_t FetchedStatus = 0;
+    UA_Variant FetchedValue;          // owned
+    // Value waits to be written together with the rest of the group.
+    bool WritePending = false;
 
     // Raises when there is no link. Needs the library loaded.
     explicit TOPCUAVar(TLink *ALink);
@@ -41,10 +50,17 @@ public:
     TOPCUAVar(const TOPCUAVar &) = delete;
     TOPCUAVar &operator=(const TOPCUAVar &) = delete;
 
-    // Learns the node's data type; false when it cannot be read.
-    bool Activate();
+    // The answers of the server for the node's DataType and Value attributes.
+    void TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint32_t ValueStatus, const UA_Variant *Probe);
+    // Keeps a value read for this item until Read takes it; Read moves it out of Answer.
+    void TakeFetched(uint32_t Status, UA_Variant *Answer);
+    // Reads the value on its own unless one was fetched for it.
     bool Read(std::string &Text);
+    // Converts the text and leaves it waiting for the group to send; false
+    // when nothing is to be written.
     bool Write(const std::string &Text);
+    // The server's answer to the waiting write.
+    void TakeWriteStatus(uint32_t Status);
     // A new variant (the caller owns it) of the item's type; sets the link's Value.
     UA_Variant TextToVariant(const std::string &Text);
     // Value into the link's Value ("-" when it does not convert).
@@ -54,6 +70,10 @@ private:
     void ReleaseValue();
 };
 
+// Every request of a group carries all its items that need the same service:
+// one Read for the data types of the items added since the last use, one Read
+// for the values, one Write for the values to write. Each item's own status
+// code decides its result, message and state as a request of its own would.
 class TOPCUAGroup {
 public:
     std::vector<std::unique_ptr<TOPCUAVar>> Items;
@@ -67,12 +87,26 @@ public:
     TOPCUAGroup &operator=(const TOPCUAGroup &) = delete;
 
     int32_t Count() const;
-    // Item Index; raises EArgumentOutOfRange outside the items.
+    // Item Index, its data type asked for; raises EArgumentOutOfRange outside the items.
     TOPCUAVar &Item(int32_t Index);
+    // False for a link of the other direction and for a tag that addresses no
+    // node; whether the server has the node shows at the item's first use.
     bool AddVar(TLink *Link);
-    // One attempt on item Index.
+    // One attempt on item Index. The first read fetches the values of every
+    // item that has none waiting.
     bool ReadValue(int32_t Index, std::string &Text);
+    // The value waits until every usable item of the group has one, or until
+    // the group is emptied or the item gets another value; true unless nothing
+    // is to be written or the server refused it.
     bool WriteValue(int32_t Index, const std::string &Text);
-    // Marks every link's value as no longer live and drops the items.
+    // Sends the values waiting to be written.
+    void SendWrites();
+    // Sends what waits, marks every link's value as no longer live and drops the items.
     bool Clear();
+
+private:
+    void CheckTypes();
+    void FetchValues();
+    bool EveryWriteTaken() const;
+    template <class TPred> std::vector<TOPCUAVar *> Batch(TPred Wanted) const;
 };

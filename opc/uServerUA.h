@@ -3,6 +3,11 @@
 // access, with a read group and a write group of items. The library is loaded
 // for as long as the object lives; when it cannot be loaded the object is made
 // anyway and simply never connects.
+//
+// The client's event loop is driven here only while connecting and closing,
+// so that an access costs its round trips and no idle waits: a refused
+// connection is known as soon as the library learns of it, and closing sends
+// CloseSession and waits for its answer but not for a quiet socket.
 #include <cstdint>
 #include <string>
 
@@ -39,5 +44,8 @@ public:
 
 private:
     bool MakeClient();
+    // Connects within the response timeout; the status of the attempt.
+    uint32_t ConnectClient();
+    // Closes the session and the channel, then frees the client.
     void DeleteClient();
 };

@@ -10,9 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <open62541/client_config_default.h>
+#include <open62541/plugin/log_stdout.h>
+
+#include "FakeCoreUI.h"
+#include "TestDiagram.h"
 #include "TestOpcUaServer.h"
 #include "uKDSCore.h"
 #include "uLink.h"
+#include "uRunEngine.h"
 #include "uServerUA.h"
 
 namespace {
@@ -51,6 +57,33 @@ std::string DateText(int Year, int Month, int Day, int Hour, int Min, int Sec)
     Tm.tm_sec = Sec;
     return DateTimeToText(Tm);
 }
+
+// A loopback port held by a socket of the test, which no parallel test can
+// take meanwhile: bound only, the port refuses connections; listening but
+// never accepting, it takes them and answers nothing.
+class THeldPort {
+public:
+    explicit THeldPort(bool Listening)
+    {
+        Fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in Addr{};
+        Addr.sin_family = AF_INET;
+        Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t Len = sizeof Addr;
+        if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0 ||
+            getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) != 0 || (Listening && listen(Fd, 4) != 0))
+            throw std::runtime_error("no loopback port for the test");
+        Url = "opc.tcp://127.0.0.1:" + std::to_string(ntohs(Addr.sin_port));
+    }
+    ~THeldPort() { close(Fd); }
+    THeldPort(const THeldPort &) = delete;
+    THeldPort &operator=(const THeldPort &) = delete;
+
+    std::string Url;
+
+private:
+    int Fd = -1;
+};
 
 UA_DateTime Ticks(int Year, int Month, int Day, int Hour, int Min, int Sec)
 {
@@ -272,14 +305,18 @@ TEST_F(OpcUaServer, RefusedAccessMarksTheLinkAndWrapsTheValue)
     ASSERT_TRUE(S->AddVar(&ToWriteOnly));
     EXPECT_EQ(S->WriteGroup.Item(1).DataType, UA_TYPES_INT32); // learnt without reading the value
     S->WriteVar(0, "5");
+    // Taken, and waiting for the group's other item.
+    EXPECT_EQ(ToReadOnly.Value, "5");
+    EXPECT_EQ(ToReadOnly.State, 255);
+    S->WriteVar(1, "11");
     EXPECT_EQ(ToReadOnly.State, 3);
     EXPECT_EQ(ToReadOnly.Value, "(5)");
     EXPECT_EQ(S->WriteGroup.Item(0).LastStatus, BadNotWritable);
+    EXPECT_EQ(ToWriteOnly.State, 0);
+    EXPECT_EQ(ToWriteOnly.Value, "11");
     EXPECT_EQ(S->ReadVar(0), "-");
     EXPECT_EQ(FromWriteOnly.State, 4);
     EXPECT_EQ(FromWriteOnly.Value, "-");
-    S->WriteVar(1, "11");
-    EXPECT_EQ(ToWriteOnly.State, 0);
     S.reset();
     EXPECT_EQ(ToReadOnly.Value, "((5))");
     EXPECT_EQ(ToReadOnly.State, 255);
@@ -292,11 +329,13 @@ TEST_F(OpcUaServer, MissingUnparsedAndOutOfRangeTagsTouchNoNode)
 {
     for (const char *Tag : {"ns=2;s=Nothing", "ns=2;x=1", "ns=2;i=abc", "NS=2;i=1", "ns=70000;i=1",
                             "ns=65538;i=1", "ns=-1;i=1", "ns=2;i=-1", ""}) {
+        // Only a tag that parses reaches the server, which tells at the first use that it lacks the node.
+        const bool Addressed = std::string(Tag) == "ns=2;s=Nothing";
         TLink Read = MakeLink(Tag, ld_ToVar);
         TLink Write = MakeLink(Tag, ld_ToOPC);
         auto S = Connection();
-        EXPECT_FALSE(S->AddVar(&Read)) << Tag;
-        EXPECT_FALSE(S->AddVar(&Write)) << Tag;
+        EXPECT_EQ(S->AddVar(&Read), Addressed) << Tag;
+        EXPECT_EQ(S->AddVar(&Write), Addressed) << Tag;
         EXPECT_EQ(S->ReadGroup.Count(), 1); // the item is kept so that positions stay
         EXPECT_EQ(S->ReadVar(0), "-") << Tag;
         EXPECT_EQ(Read.State, 2) << Tag;
@@ -317,12 +356,12 @@ TEST_F(OpcUaServer, ValuesWithoutAConversion)
     TLink Date = MakeLink(TextTag("DateTime"), ld_ToVar);
     auto S = Connection();
     for (TLink *L : {&Bytes, &Array, &Empty, &Date}) ASSERT_TRUE(S->AddVar(L)) << L->Tag;
+    Server->Set<UA_DateTime>("DateTime", INT64_MAX, UA_TYPES_DATETIME);
     EXPECT_EQ(ErrorOf([&] { S->ReadVar(0); }),
               "Ошибка: не определена функция преобразования значения OPC в строку для типа с кодом 14");
     EXPECT_EQ(S->ReadVar(1), "7"); // an array gives its first element
     EXPECT_EQ(S->ReadVar(2), "-");
     EXPECT_EQ(Empty.State, 2);
-    Server->Set<UA_DateTime>("DateTime", INT64_MAX, UA_TYPES_DATETIME);
     EXPECT_EQ(ErrorOf([&] { S->ReadVar(3); }), "Invalid argument to date encode");
     EXPECT_EQ(ErrorOf([&] { S->ReadVar(4); }), "Argument out of range");
     EXPECT_EQ(ErrorOf([&] { S->WriteVar(0, "1"); }), "Argument out of range");
@@ -355,6 +394,90 @@ TEST_F(OpcUaServer, ItemsRefuseTheWrongDirectionAndClearWrapsValues)
     EXPECT_EQ(C.Value, "((3))");
     for (TLink *L : {&A, &B, &C}) EXPECT_EQ(L->State, 255);
     EXPECT_EQ(Group.Count(), 0);
+}
+
+TEST_F(OpcUaServer, AccessesInARowReadTheirValuesAndLeaveNoSessionOpen)
+{
+    const size_t Before = Server->ActivatedSessions();
+    constexpr int Rounds = 20;
+    for (int I = 0; I < Rounds; ++I) {
+        const std::string Number = std::to_string(I * 7 - 30);
+        WriteTag("ua", TextTag("Int32"), Number);
+        EXPECT_EQ(ReadTag("ua", TextTag("Int32")), Number);
+        std::vector<TLink> Links;
+        for (int Type : TestOpcUaServer::TypeIndices) Links.push_back(MakeLink(TextTag(TestOpcUaServer::TypeName(Type)), ld_ToVar));
+        auto S = Connection();
+        for (TLink &Link : Links) S->AddVar(&Link);
+        EXPECT_EQ(S->ReadVar(5), Number); // Int32, among the other types
+        EXPECT_EQ(S->ReadVar(1), "-5");
+        EXPECT_EQ(S->ReadVar(11), "Привет");
+    }
+    EXPECT_EQ(Server->ActivatedSessions() - Before, 3u * Rounds);
+    EXPECT_EQ(Server->OpenSessions(), 0u);
+}
+
+TEST_F(OpcUaServer, EveryItemOfAGroupKeepsItsOwnOutcome)
+{
+    const char *Missing = "Nowhere";
+    std::vector<TLink> Reads = {MakeLink(TextTag("Double"), ld_ToVar), MakeLink(TextTag(Missing), ld_ToVar),
+                                MakeLink(TextTag(TestOpcUaServer::WriteOnly), ld_ToVar),
+                                MakeLink("ns=2;x=1", ld_ToVar), MakeLink(TextTag("UInt16"), ld_ToVar)};
+    std::vector<TLink> Writes = {MakeLink(TextTag("Int16"), ld_ToOPC), MakeLink(TextTag(Missing), ld_ToOPC),
+                                 MakeLink(TextTag(TestOpcUaServer::ReadOnly), ld_ToOPC),
+                                 MakeLink(TextTag("String"), ld_ToOPC)};
+    auto S = Connection();
+    for (TLink &Link : Reads) S->AddVar(&Link);
+    for (TLink &Link : Writes) S->AddVar(&Link);
+    const std::vector<std::pair<std::string, int>> Read = {{"3.25", 0}, {"-", 2}, {"-", 4}, {"-", 2}, {"65535", 0}};
+    for (size_t I = 0; I < Read.size(); ++I) {
+        EXPECT_EQ(S->ReadVar(static_cast<int32_t>(I)), Read[I].first) << I;
+        EXPECT_EQ(Reads[I].State, Read[I].second) << I;
+    }
+    for (int32_t I = 0; I < 4; ++I) S->WriteVar(I, "12");
+    const std::vector<std::pair<std::string, int>> Written = {{"12", 0}, {"-", 2}, {"(12)", 3}, {"12", 0}};
+    for (size_t I = 0; I < Written.size(); ++I) {
+        EXPECT_EQ(Writes[I].Value, Written[I].first) << I;
+        EXPECT_EQ(Writes[I].State, Written[I].second) << I;
+    }
+    EXPECT_EQ(Server->Get<UA_Int16>("Int16"), 12);
+    EXPECT_EQ(Server->GetText("String"), "12");
+}
+
+TEST_F(OpcUaServer, ValuesWaitingToBeWrittenReachTheServerInOrder)
+{
+    TLink First = MakeLink(TextTag("Int32"), ld_ToOPC);
+    TLink Second = MakeLink(TextTag("Double"), ld_ToOPC);
+    TLink Back = MakeLink(TextTag("Int32"), ld_ToVar);
+    auto S = Connection();
+    ASSERT_TRUE(S->AddVar(&First));
+    ASSERT_TRUE(S->AddVar(&Second));
+    ASSERT_TRUE(S->AddVar(&Back));
+    S->WriteVar(0, "1");
+    S->WriteVar(0, "2"); // the first value goes out before the second is taken
+    EXPECT_EQ(First.State, 0);
+    S->WriteVar(0, "3");
+    EXPECT_EQ(S->ReadVar(0), "3"); // a read sees what the connection wrote
+    S->WriteVar(0, "4");
+    S.reset(); // what waits is sent before the connection closes
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 4);
+    EXPECT_EQ(Server->Get<UA_Double>("Double"), 3.25);
+    EXPECT_EQ(First.Value, "(4)");
+}
+
+// The session count of the test server, which the tests above rely on.
+TEST(TestServer, CountsASessionLeftOpenByAClientThatOnlyDropsItsChannel)
+{
+    TestOpcUaServer Local;
+    UA_ClientConfig Config{};
+    Config.logging = UA_Log_Stdout_new(UA_LOGLEVEL_ERROR);
+    UA_Client *Plain = UA_Client_newWithConfig(&Config);
+    UA_ClientConfig_setDefault(UA_Client_getConfig(Plain));
+    ASSERT_EQ(UA_Client_connect(Plain, Local.Url().c_str()), UA_STATUSCODE_GOOD);
+    EXPECT_EQ(Local.OpenSessions(), 1u);
+    UA_Client_disconnectSecureChannel(Plain);
+    UA_Client_delete(Plain);
+    EXPECT_EQ(Local.OpenSessions(), 1u);
+    EXPECT_EQ(Local.ActivatedSessions(), 1u);
 }
 
 // Without a reachable server.
@@ -391,31 +514,32 @@ TEST_F(OpcUaUnreachable, EmptyUrlMakesNoClient)
 
 TEST_F(OpcUaUnreachable, ClosedPortGivesNotConnectedAndTheGroupErrors)
 {
-    // A port held bound but not listening: refused, and no other test can take it meanwhile.
-    const int Held = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(Held, 0);
-    sockaddr_in Addr{};
-    Addr.sin_family = AF_INET;
-    Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Len = sizeof Addr;
-    ASSERT_EQ(bind(Held, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr), 0);
-    ASSERT_EQ(getsockname(Held, reinterpret_cast<sockaddr *>(&Addr), &Len), 0);
-    const std::string Url = "opc.tcp://127.0.0.1:" + std::to_string(ntohs(Addr.sin_port));
-    TServerUA S("ua", Url, 500);
+    const THeldPort Refusing(false);
+    TServerUA S("ua", Refusing.Url, 500);
     EXPECT_FALSE(S.Connect());
     EXPECT_FALSE(S.Connected);
-    EXPECT_NE(S.LastStatusCode, 0u);
+    EXPECT_EQ(S.LastStatusCode, UA_STATUSCODE_BADCONNECTIONREJECTED);
     EXPECT_EQ(S.Client, nullptr);
     EXPECT_EQ(S.Status, ssNOCONNECT);
     ExpectGroupErrors(S);
 
-    AddServerUA("ua", Url, 500);
+    AddServerUA("ua", Refusing.Url, 500);
     EXPECT_EQ(ErrorOf([] { ReadTag("ua", "ns=2;i=5"); }),
               "Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент");
     EXPECT_EQ(ErrorOf([] { WriteTag("ua", "ns=2;i=5", "1"); }),
               "Ошибка при добавлении переменной OPC в группу OPCGroupWrite: не настроен клиент");
     EXPECT_EQ(CurrentServer, nullptr);
-    close(Held);
+}
+
+TEST_F(OpcUaUnreachable, AServerThatDoesNotAnswerIsGivenTheWholeTimeout)
+{
+    const THeldPort Silent(true);
+    TServerUA S("ua", Silent.Url, 500);
+    EXPECT_FALSE(S.Connect());
+    EXPECT_EQ(S.LastStatusCode, UA_STATUSCODE_BADTIMEOUT);
+    EXPECT_EQ(S.Client, nullptr);
+    EXPECT_EQ(S.Status, ssNOCONNECT);
+    ExpectGroupErrors(S);
 }
 
 TEST_F(OpcUaUnreachable, ProbeOfAServerThatWentAwayGivesNoConnection)
@@ -466,4 +590,40 @@ TEST_F(OpcUaUnreachable, ItemsAndGroupsNeedALinkAndAKnownType)
     std::string Text = "x";
     EXPECT_FALSE(Var.Read(Text));
     EXPECT_EQ(Text, "");
+}
+
+TEST_F(OpcUaUnreachable, AServerStoppedBetweenTwoBlocksFailsTheSecondStepAndEndsTheRun)
+{
+    TFakeCoreUI UI;
+    auto Local = std::make_unique<TestOpcUaServer>();
+    Local->Set<UA_Int32>("Int32", 7, UA_TYPES_INT32);
+    AddServerUA("ua", Local->Url(), 500);
+    AddVariable("a", 0, "", 1);
+    AddVariable("b", 0, "", 1);
+    AddLink("ua", "a", TextTag("Int32"), ld_ToVar);
+    AddLink("ua", "b", TextTag("Double"), ld_ToVar);
+    Links[1]->Value = "(2.5)"; // left by an earlier access
+    TBDiag &D = *CurDiagram;
+    BlockDelay = 100;
+    AddTestBlock(D, bkStart);
+    AddTestBlock(D, bkOpcInput, {"a"});
+    AddTestBlock(D, bkOpcInput, {"b"});
+    AddTestBlock(D, bkEnd);
+    AddTestLink(D, 0, 1, 1);
+    AddTestLink(D, 1, 1, 2);
+    AddTestLink(D, 2, 1, 3);
+
+    RunProgram();
+    for (int Tick = 0; Tick < 50 && UI.Trace.size() < 3; ++Tick) RunTicks(1);
+    ASSERT_EQ(UI.Trace, (std::vector<std::string>{"RUN", "OPC Input/Output", "a = 7"}));
+    Local.reset();
+    TickUntilStopped(D);
+    EXPECT_EQ(UI.Errors,
+              (std::vector<std::string>{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент"}));
+    EXPECT_EQ(UI.Trace, (std::vector<std::string>{"RUN", "OPC Input/Output", "a = 7", "OPC Input/Output", "STOP"}));
+    EXPECT_EQ(GetVariableValue("a"), 7);
+    EXPECT_EQ(GetVariableValue("b"), 1);
+    EXPECT_EQ(Links[1]->Value, "(2.5)");
+    EXPECT_EQ(Links[1]->State, 255);
+    EXPECT_EQ(CurrentServer, nullptr);
 }

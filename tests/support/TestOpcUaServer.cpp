@@ -110,6 +110,20 @@ void AddVariable(UA_Server *Server, const UA_NodeId &Id, const char *Name, const
 
 constexpr UA_Byte ReadWrite = UA_ACCESSLEVELMASK_READ | UA_ACCESSLEVELMASK_WRITE;
 
+std::string SessionKey(const UA_NodeId *SessionId)
+{
+    UA_String Printed = UA_STRING_NULL;
+    UA_NodeId_print(SessionId, &Printed);
+    std::string Key(reinterpret_cast<const char *>(Printed.data), Printed.length);
+    UA_String_clear(&Printed);
+    return Key;
+}
+
+TestOpcUaServer &Owner(UA_Server *Server)
+{
+    return *static_cast<TestOpcUaServer *>(UA_Server_getConfig(Server)->context);
+}
+
 } // namespace
 
 std::string TestOpcUaServer::TypeName(int TypeIndex)
@@ -152,6 +166,7 @@ bool TestOpcUaServer::Start(UA_UInt16 Port)
     Config.serverUrls = UA_String_new();
     *Config.serverUrls = UA_String_fromChars(Url.c_str());
     Config.serverUrlsSize = 1;
+    CountSessions(Config);
     Server = UA_Server_newWithConfig(&Config);
     if (!Server) return false;
     if (UA_Server_addNamespace(Server, "urn:devavez:test") != Ns) {
@@ -169,6 +184,53 @@ bool TestOpcUaServer::Start(UA_UInt16 Port)
     PortNumber = Port;
     EndpointUrl = Url;
     return true;
+}
+
+void TestOpcUaServer::CountSessions(UA_ServerConfig &Config)
+{
+    Config.context = this;
+    ActivateSession = Config.accessControl.activateSession;
+    CloseSession = Config.accessControl.closeSession;
+    Config.accessControl.activateSession = OnActivateSession;
+    Config.accessControl.closeSession = OnCloseSession;
+}
+
+UA_StatusCode TestOpcUaServer::OnActivateSession(UA_Server *Server, UA_AccessControl *Ac,
+                                                 const UA_EndpointDescription *Endpoint,
+                                                 const UA_ByteString *Certificate, const UA_NodeId *SessionId,
+                                                 const UA_ExtensionObject *Token, void **SessionContext)
+{
+    TestOpcUaServer &Self = Owner(Server);
+    const UA_StatusCode Code =
+        Self.ActivateSession(Server, Ac, Endpoint, Certificate, SessionId, Token, SessionContext);
+    if (Code == UA_STATUSCODE_GOOD) {
+        std::lock_guard<std::mutex> Lock(Self.SessionsLock);
+        if (Self.Sessions.insert(SessionKey(SessionId)).second) ++Self.Activated;
+    }
+    return Code;
+}
+
+void TestOpcUaServer::OnCloseSession(UA_Server *Server, UA_AccessControl *Ac, const UA_NodeId *SessionId,
+                                     void *SessionContext)
+{
+    TestOpcUaServer &Self = Owner(Server);
+    {
+        std::lock_guard<std::mutex> Lock(Self.SessionsLock);
+        Self.Sessions.erase(SessionKey(SessionId));
+    }
+    Self.CloseSession(Server, Ac, SessionId, SessionContext);
+}
+
+size_t TestOpcUaServer::OpenSessions() const
+{
+    std::lock_guard<std::mutex> Lock(SessionsLock);
+    return Sessions.size();
+}
+
+size_t TestOpcUaServer::ActivatedSessions() const
+{
+    std::lock_guard<std::mutex> Lock(SessionsLock);
+    return Activated;
 }
 
 void TestOpcUaServer::AddNodes()

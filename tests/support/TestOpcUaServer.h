@@ -8,7 +8,10 @@
 // text identifier (ns=2;s=<type name>) and by number (ns=2;i=1000 + type
 // index + 1, e.g. ns=2;i=1006 for Int32), plus the special nodes named below.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -69,6 +72,13 @@ public:
     // Puts every node back to its first value.
     void Reset();
 
+    // Sessions activated and not closed yet, and all sessions ever activated.
+    // A session is counted as closed before the client gets the answer to its
+    // CloseSession; one left open by a client that only dropped its channel
+    // stays counted until the server's session timeout.
+    size_t OpenSessions() const;
+    size_t ActivatedSessions() const;
+
 private:
     UA_Server *Server = nullptr;
     UA_UInt16 PortNumber = 0;
@@ -76,6 +86,20 @@ private:
     std::atomic<bool> Stop{false};
     std::thread Loop;
 
+    mutable std::mutex SessionsLock;
+    std::set<std::string> Sessions; // by printed session identifier
+    size_t Activated = 0;
+    // The access control's own session callbacks, which the counting ones call.
+    decltype(UA_AccessControl::activateSession) ActivateSession = nullptr;
+    decltype(UA_AccessControl::closeSession) CloseSession = nullptr;
+
     bool Start(UA_UInt16 Port);
     void AddNodes();
+    void CountSessions(UA_ServerConfig &Config);
+    static UA_StatusCode OnActivateSession(UA_Server *Server, UA_AccessControl *Ac,
+                                           const UA_EndpointDescription *Endpoint, const UA_ByteString *Certificate,
+                                           const UA_NodeId *SessionId, const UA_ExtensionObject *Token,
+                                           void **SessionContext);
+    static void OnCloseSession(UA_Server *Server, UA_AccessControl *Ac, const UA_NodeId *SessionId,
+                               void *SessionContext);
 };
