@@ -235,9 +235,10 @@ public:
     TReadAnswers(const TReadAnswers &) = delete;
     TReadAnswers &operator=(const TReadAnswers &) = delete;
 
+    UA_StatusCode ServiceResult() const { return Response.responseHeader.serviceResult; }
     UA_StatusCode Status(size_t I) const
     {
-        if (Response.responseHeader.serviceResult != UA_STATUSCODE_GOOD) return Response.responseHeader.serviceResult;
+        if (ServiceResult() != UA_STATUSCODE_GOOD) return ServiceResult();
         if (Response.resultsSize != Count) return UA_STATUSCODE_BADUNEXPECTEDERROR;
         const UA_DataValue &Answer = Response.results[I];
         const UA_StatusCode Code = Answer.hasStatus ? Answer.status : UA_STATUSCODE_GOOD;
@@ -251,54 +252,83 @@ private:
     size_t Count;
 };
 
-// One Write request of the Value attribute; a status per item, as above.
-std::vector<UA_StatusCode> WriteValues(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
+// Sends the items First .. First + Count - 1 with Send, which answers
+// false, having done nothing, when the server refuses that many operations
+// in one request (it may limit them); each half is then sent on its own,
+// down to single items, which take whatever the server answers.
+template <class TSend>
+void SendInParts(size_t First, size_t Count, TSend Send)
 {
-    std::vector<UA_WriteValue> Values(Vars.size());
-    for (size_t I = 0; I < Vars.size(); ++I) {
-        UA_WriteValue_init(&Values[I]);
-        Values[I].nodeId = Vars[I]->NodeId; // shallow, like the values
-        Values[I].attributeId = UA_ATTRIBUTEID_VALUE;
-        Values[I].value.value = Vars[I]->Value;
-        Values[I].value.hasValue = true;
-    }
-    UA_WriteRequest Request;
-    UA_WriteRequest_init(&Request);
-    Request.nodesToWrite = Values.data();
-    Request.nodesToWriteSize = Values.size();
-    UA_WriteResponse Response;
-    UA_WriteResponse_init(&Response);
-    OPCUA::__UA_Client_Service(Client, &Request, TypeOf(UA_TYPES_WRITEREQUEST), &Response,
-                               TypeOf(UA_TYPES_WRITERESPONSE));
-    std::vector<UA_StatusCode> Statuses(Vars.size(), Response.responseHeader.serviceResult);
-    if (Response.responseHeader.serviceResult == UA_STATUSCODE_GOOD)
-        for (size_t I = 0; I < Vars.size(); ++I)
-            Statuses[I] = Response.resultsSize == Vars.size() ? Response.results[I] : UA_STATUSCODE_BADUNEXPECTEDERROR;
-    OPCUA::UA_clear(&Response, TypeOf(UA_TYPES_WRITERESPONSE));
-    return Statuses;
+    if (Count == 0 || Send(First, Count)) return;
+    SendInParts(First, Count / 2, Send);
+    SendInParts(First + Count / 2, Count - Count / 2, Send);
 }
 
-// Asks for the DataType and the Value attribute of every item in one request.
+bool TooMany(UA_StatusCode ServiceResult, size_t Count)
+{
+    return ServiceResult == UA_STATUSCODE_BADTOOMANYOPERATIONS && Count > 1;
+}
+
+// Asks for the DataType and the Value attribute of every item.
 void CheckTypesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
 {
-    std::vector<UA_ReadValueId> Ids;
-    for (TOPCUAVar *Var : Vars) {
-        Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_DATATYPE));
-        Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_VALUE));
-    }
-    TReadAnswers Answers(Client, Ids);
-    for (size_t I = 0; I < Vars.size(); ++I)
-        Vars[I]->TakeType(Answers.Status(2 * I), Answers.Value(2 * I), Answers.Status(2 * I + 1),
-                          Answers.Value(2 * I + 1));
+    SendInParts(0, Vars.size(), [&](size_t First, size_t Count) {
+        std::vector<UA_ReadValueId> Ids;
+        for (size_t I = First; I < First + Count; ++I) {
+            Ids.push_back(ReadOf(Vars[I]->NodeId, UA_ATTRIBUTEID_DATATYPE));
+            Ids.push_back(ReadOf(Vars[I]->NodeId, UA_ATTRIBUTEID_VALUE));
+        }
+        TReadAnswers Answers(Client, Ids);
+        if (TooMany(Answers.ServiceResult(), Count)) return false;
+        for (size_t I = 0; I < Count; ++I)
+            Vars[First + I]->TakeType(Answers.Status(2 * I), Answers.Value(2 * I), Answers.Status(2 * I + 1),
+                                      Answers.Value(2 * I + 1));
+        return true;
+    });
 }
 
-// Reads the Value attribute of every item in one request.
+// Reads the Value attribute of every item.
 void FetchValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
 {
-    std::vector<UA_ReadValueId> Ids;
-    for (TOPCUAVar *Var : Vars) Ids.push_back(ReadOf(Var->NodeId, UA_ATTRIBUTEID_VALUE));
-    TReadAnswers Answers(Client, Ids);
-    for (size_t I = 0; I < Vars.size(); ++I) Vars[I]->TakeFetched(Answers.Status(I), Answers.Value(I));
+    SendInParts(0, Vars.size(), [&](size_t First, size_t Count) {
+        std::vector<UA_ReadValueId> Ids;
+        for (size_t I = First; I < First + Count; ++I) Ids.push_back(ReadOf(Vars[I]->NodeId, UA_ATTRIBUTEID_VALUE));
+        TReadAnswers Answers(Client, Ids);
+        if (TooMany(Answers.ServiceResult(), Count)) return false;
+        for (size_t I = 0; I < Count; ++I) Vars[First + I]->TakeFetched(Answers.Status(I), Answers.Value(I));
+        return true;
+    });
+}
+
+// Writes the Value attribute of every item with the value waiting in it.
+void WriteValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
+{
+    SendInParts(0, Vars.size(), [&](size_t First, size_t Count) {
+        std::vector<UA_WriteValue> Values(Count);
+        for (size_t I = 0; I < Count; ++I) {
+            UA_WriteValue_init(&Values[I]);
+            Values[I].nodeId = Vars[First + I]->NodeId; // shallow, like the value
+            Values[I].attributeId = UA_ATTRIBUTEID_VALUE;
+            Values[I].value.value = Vars[First + I]->Value;
+            Values[I].value.hasValue = true;
+        }
+        UA_WriteRequest Request;
+        UA_WriteRequest_init(&Request);
+        Request.nodesToWrite = Values.data();
+        Request.nodesToWriteSize = Values.size();
+        UA_WriteResponse Response;
+        UA_WriteResponse_init(&Response);
+        OPCUA::__UA_Client_Service(Client, &Request, TypeOf(UA_TYPES_WRITEREQUEST), &Response,
+                                   TypeOf(UA_TYPES_WRITERESPONSE));
+        const UA_StatusCode Service = Response.responseHeader.serviceResult;
+        const bool Sent = !TooMany(Service, Count);
+        for (size_t I = 0; Sent && I < Count; ++I)
+            Vars[First + I]->TakeWriteStatus(Service != UA_STATUSCODE_GOOD  ? Service
+                                             : Response.resultsSize == Count ? Response.results[I]
+                                                                             : UA_STATUSCODE_BADUNEXPECTEDERROR);
+        OPCUA::UA_clear(&Response, TypeOf(UA_TYPES_WRITERESPONSE));
+        return Sent;
+    });
 }
 
 } // namespace
@@ -528,10 +558,8 @@ void TOPCUAGroup::FetchValues()
 void TOPCUAGroup::SendWrites()
 {
     for (auto Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; }); !Vars.empty();
-         Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; })) {
-        const std::vector<UA_StatusCode> Statuses = WriteValues(Vars.front()->Client, Vars);
-        for (size_t I = 0; I < Vars.size(); ++I) Vars[I]->TakeWriteStatus(Statuses[I]);
-    }
+         Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; }))
+        WriteValuesOf(Vars.front()->Client, Vars);
 }
 
 bool TOPCUAGroup::EveryWriteTaken() const

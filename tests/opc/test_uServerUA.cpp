@@ -464,6 +464,36 @@ TEST_F(OpcUaServer, ValuesWaitingToBeWrittenReachTheServerInOrder)
     EXPECT_EQ(First.Value, "(4)");
 }
 
+TEST(OpcUaLimitedServer, GroupsLargerThanTheServerTakesAtOnceAreSentInParts)
+{
+    InitProject();
+    TestOpcUaServer Limited(3);
+    std::vector<TLink> Reads, Writes;
+    for (int Type : TestOpcUaServer::TypeIndices) {
+        const std::string Tag = TextTag(TestOpcUaServer::TypeName(Type));
+        Reads.push_back(MakeLink(Tag, ld_ToVar));
+        if (Type != UA_TYPES_BOOLEAN && Type != UA_TYPES_DATETIME) Writes.push_back(MakeLink(Tag, ld_ToOPC));
+    }
+    Reads.push_back(MakeLink(TextTag("Nowhere"), ld_ToVar));
+    {
+        TServerUA S("ua", Limited.Url(), 500);
+        ASSERT_TRUE(S.Connect());
+        for (TLink &Link : Reads) S.AddVar(&Link);
+        for (TLink &Link : Writes) S.AddVar(&Link);
+        EXPECT_EQ(S.ReadVar(5), "-70000");
+        EXPECT_EQ(S.ReadVar(11), "Привет");
+        EXPECT_EQ(S.ReadVar(13), "-");
+        EXPECT_EQ(Reads[13].State, 2);
+        for (int32_t I = 0; I < static_cast<int32_t>(Writes.size()); ++I) S.WriteVar(I, "17");
+        for (const TLink &Link : Writes) EXPECT_EQ(Link.State, 0) << Link.Tag;
+    }
+    EXPECT_EQ(Limited.Get<UA_Int32>("Int32"), 17);
+    EXPECT_EQ(Limited.Get<UA_Double>("Double"), 17);
+    EXPECT_EQ(Limited.GetText("String"), "17");
+    EXPECT_EQ(Limited.OpenSessions(), 0u);
+    FreeProject();
+}
+
 // The session count of the test server, which the tests above rely on.
 TEST(TestServer, CountsASessionLeftOpenByAClientThatOnlyDropsItsChannel)
 {

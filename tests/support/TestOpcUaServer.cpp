@@ -131,7 +131,7 @@ std::string TestOpcUaServer::TypeName(int TypeIndex)
     return UA_TYPES[TypeIndex].typeName;
 }
 
-TestOpcUaServer::TestOpcUaServer()
+TestOpcUaServer::TestOpcUaServer(UA_UInt32 MaxNodesPerRequest) : MaxNodesPerRequest(MaxNodesPerRequest)
 {
     for (int Attempt = 0; Attempt < 5; ++Attempt) {
         const UA_UInt16 Port = FreePort();
@@ -167,6 +167,8 @@ bool TestOpcUaServer::Start(UA_UInt16 Port)
     *Config.serverUrls = UA_String_fromChars(Url.c_str());
     Config.serverUrlsSize = 1;
     CountSessions(Config);
+    Config.maxNodesPerRead = MaxNodesPerRequest;
+    Config.maxNodesPerWrite = MaxNodesPerRequest;
     Server = UA_Server_newWithConfig(&Config);
     if (!Server) return false;
     if (UA_Server_addNamespace(Server, "urn:devavez:test") != Ns) {

@@ -34,8 +34,9 @@ public:
     static std::string TypeName(int TypeIndex);
     static UA_UInt32 NumericId(int TypeIndex) { return 1000 + static_cast<UA_UInt32>(TypeIndex) + 1; }
 
-    // Raises std::runtime_error when no server could be started.
-    TestOpcUaServer();
+    // Raises std::runtime_error when no server could be started. A server with
+    // a limit refuses a Read or Write request of more operations than that.
+    explicit TestOpcUaServer(UA_UInt32 MaxNodesPerRequest = 0);
     ~TestOpcUaServer();
     TestOpcUaServer(const TestOpcUaServer &) = delete;
     TestOpcUaServer &operator=(const TestOpcUaServer &) = delete;
@@ -92,6 +93,8 @@ private:
     // The access control's own session callbacks, which the counting ones call.
     decltype(UA_AccessControl::activateSession) ActivateSession = nullptr;
     decltype(UA_AccessControl::closeSession) CloseSession = nullptr;
+
+    UA_UInt32 MaxNodesPerRequest;
 
     bool Start(UA_UInt16 Port);
     void AddNodes();
