@@ -405,7 +405,8 @@ TEST_F(OpcUaServer, AccessesInARowReadTheirValuesAndLeaveNoSessionOpen)
         WriteTag("ua", TextTag("Int32"), Number);
         EXPECT_EQ(ReadTag("ua", TextTag("Int32")), Number);
         std::vector<TLink> Links;
-        for (int Type : TestOpcUaServer::TypeIndices) Links.push_back(MakeLink(TextTag(TestOpcUaServer::TypeName(Type)), ld_ToVar));
+        for (int Type : TestOpcUaServer::TypeIndices)
+            Links.push_back(MakeLink(TextTag(TestOpcUaServer::TypeName(Type)), ld_ToVar));
         auto S = Connection();
         for (TLink &Link : Links) S->AddVar(&Link);
         EXPECT_EQ(S->ReadVar(5), Number); // Int32, among the other types
