@@ -53,7 +53,7 @@ const PaletteButton Buttons[] = {
 // of the button's edges.
 void FitCaption(QPushButton &Button)
 {
-    constexpr int Margin = 16;
+    constexpr int Margin = 12;
     QFont font = Button.font();
     while (font.pointSizeF() > 6 &&
            QFontMetrics(font).horizontalAdvance(Button.text()) + Margin > Button.width()) {

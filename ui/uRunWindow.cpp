@@ -26,7 +26,8 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 
 namespace {
 
-// The visible run-time windows' order, the topmost last.
+// The run-time windows in the order they were last shown or activated, the
+// topmost last.
 std::vector<TRunWindowBase *> &StackOrder()
 {
     static std::vector<TRunWindowBase *> Order;
