@@ -11,9 +11,10 @@
 #include "uOperatorBlocks.h"
 #include "uTextHelpers.h"
 
-uint64_t RunSerial = 0;
-
 namespace {
+
+uint64_t LastShowing = 0;
+uint64_t AwaitedShowing = 0; // 0: the run waits for no window
 
 // What a step does with a block of one kind.
 struct TKindRule {
@@ -172,6 +173,20 @@ void ReadOperatorByte(char C, TConditionOp &Op, bool &RightPhase, std::string &R
 
 } // namespace
 
+uint64_t BeginShowing()
+{
+    AwaitedShowing = ++LastShowing;
+    return AwaitedShowing;
+}
+
+bool EndShowing(uint64_t Token)
+{
+    if (Token == 0 || Token != AwaitedShowing)
+        return false;
+    AwaitedShowing = 0;
+    return true;
+}
+
 TNextStep NextStepRule(int32_t Kind)
 {
     const auto It = KindRules().find(Kind);
@@ -203,6 +218,7 @@ void RunProgram()
     if (!CurDiagram || !StepFlag)
         return;
     StepProc = Step;
+    AwaitedShowing = 0;
     TBDiag &D = *CurDiagram;
     if (D.EditState == esPaused) {
         D.EditState = esRunning;
@@ -226,7 +242,6 @@ void RunProgram()
         return;
     }
     D.EditState = esRunning;
-    ++RunSerial;
     DisplayErrorShown = false;
     AddTraceLine("RUN");
     TBDiagObject &Start = *CurrentBlock();
@@ -262,6 +277,7 @@ void Step()
 {
     if (!CurDiagram || CurDiagram->EditState != esRunning)
         return;
+    AwaitedShowing = 0;
     TBDiag &D = *CurDiagram;
     if (TBDiagObject *Here = CurrentBlock())
         Here->SetState(0, -1, 0, 0);

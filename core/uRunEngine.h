@@ -16,9 +16,13 @@ constexpr int32_t esStopped = 0;
 constexpr int32_t esRunning = 30;
 constexpr int32_t esPaused = 31;
 
-// Counts the runs started from the start block; a run-time window can tell
-// by it whether the run that opened it is still the current one.
-extern uint64_t RunSerial;
+// Every showing of a run-time window gets a token of its own, and the run
+// waits for at most one showing: the last one begun. Whatever else moves the
+// run on (a step, Start after a pause, a new run) ends that wait, so a window
+// left open from it can no longer move the run past a later window.
+uint64_t BeginShowing();
+// True when the run still waits for the showing of Token; the wait ends here.
+bool EndShowing(uint64_t Token);
 
 // Whether a step after a block of some kind is scheduled: always; only when
 // the block left ContinueFlag set (it opened no run-time window); or never

@@ -1,6 +1,7 @@
 #include "fBlocs.h"
 
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QStatusBar>
@@ -48,6 +49,19 @@ const PaletteButton Buttons[] = {
     {" Объекты ", "BitBtn14", "Клапан б/о", "Клапан без обратной связи", 73, "Клапан б/о"},
 };
 
+// A caption wider than its button gets a smaller type, so that it keeps clear
+// of the button's edges.
+void FitCaption(QPushButton &Button)
+{
+    constexpr int Margin = 12;
+    QFont font = Button.font();
+    while (font.pointSizeF() > 6 &&
+           QFontMetrics(font).horizontalAdvance(Button.text()) + Margin > Button.width()) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    }
+    Button.setFont(font);
+}
+
 } // namespace
 
 void AddBlockToCurrentDiagram(int Kind, const char *Caption)
@@ -91,6 +105,7 @@ TFormBlocs::TFormBlocs(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowS
             button->setText(QString::fromUtf8(b.BlockCaption));
         button->setToolTip(QString::fromUtf8(b.Hint));
         button->setFixedSize(102, 69);
+        FitCaption(*button);
         grid->addWidget(button, placed / 3, placed % 3);
         ++placed;
         const int kind = b.Kind;

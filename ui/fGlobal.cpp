@@ -45,12 +45,13 @@ void FillGrid(TStringGrid *Grid, int32_t Count, F &&Row)
         Grid->SetRowCount(Count + 1);
         for (int32_t i = 0; i < Count; ++i)
             Row(i, i + 1);
-        return;
+    } else {
+        Grid->SetRowCount(4);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 0; c < Grid->columnCount(); ++c)
+                Grid->SetCell(c, r, "");
     }
-    Grid->SetRowCount(4);
-    for (int r = 1; r <= 3; ++r)
-        for (int c = 0; c < Grid->columnCount(); ++c)
-            Grid->SetCell(c, r, "");
+    Grid->FitColumns();
 }
 
 // How many items of a list a grid may show: the count, never past the list.

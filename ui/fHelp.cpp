@@ -74,6 +74,8 @@ TFormHelp::TFormHelp(QWidget *Parent) : QDialog(Parent)
     Label3 = new QLabel("Версия", this);
     Memo1 = new QPlainTextEdit(QString::fromUtf8(Description), this);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Read, selected and copied, never changed; Enter is left to OK.
+    Memo1->setReadOnly(true);
     BitBtn1 = new QPushButton("OK", this);
     BitBtn1->setDefault(true);
 

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -38,7 +39,14 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
     FormCreate();
 }
 
-void TFormInput::FormCreate() { StringGrid1->setHorizontalHeaderLabels({"Переменная", "Значение", "Комментарий"}); }
+void TFormInput::FormCreate()
+{
+    StringGrid1->setHorizontalHeaderLabels({"Переменная", "Значение", "Комментарий"});
+    // No narrower than the default width, nor than the heading.
+    QHeaderView *Header = StringGrid1->horizontalHeader();
+    for (int C = 0; C < StringGrid1->columnCount(); ++C)
+        StringGrid1->setColumnWidth(C, std::max(Header->defaultSectionSize(), Header->sectionSizeHint(C)));
+}
 
 void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
 {

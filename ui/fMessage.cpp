@@ -50,15 +50,18 @@ TFormMessage::TFormMessage(QWidget *Parent) : TRunWindowBase(Parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Label1 = new QLabel("Осталось", this);
+    Label1->setMinimumHeight(Label1->fontMetrics().height());
     Label2 = MakeLinkLabel([this] { Label2Click(); });
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });
 
     auto *Grid = new QGridLayout(this);
+    // The countdown has a line of its own: with the note of a failed read it
+    // is longer than the room beside the link and the button.
     Grid->addWidget(Image1, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     Grid->addWidget(Memo1, 0, 1, 1, 3);
-    Grid->addWidget(Label1, 1, 0, 1, 2);
-    Grid->addWidget(Label2, 1, 2);
-    Grid->addWidget(BitBtn1, 1, 3, Qt::AlignRight | Qt::AlignBottom);
+    Grid->addWidget(Label1, 1, 0, 1, 4);
+    Grid->addWidget(Label2, 2, 2);
+    Grid->addWidget(BitBtn1, 2, 3, Qt::AlignRight | Qt::AlignBottom);
     Grid->setColumnStretch(1, 1);
     Grid->setRowStretch(0, 1);
 
@@ -87,6 +90,7 @@ void TFormMessage::Prepare(int Icon, const std::string &Caption, const std::vect
         Image1->setPixmap(ImageList1[Icon]);
     setWindowTitle(QString::fromStdString(Caption));
     SetMemoLines(*Memo1, Lines);
+    ShowFromStart(*Memo1);
 }
 
 void TFormMessage::StartCountdown(int32_t ASeconds)
@@ -102,6 +106,7 @@ void TFormMessage::StartFeedbackWait(const std::string &Server, const std::strin
                                      int32_t ASeconds)
 {
     BeginCountdown();
+    FailureReported = false;
     Counting = true;
     WaitFeedback = true;
     FeedbackServer = Server;
@@ -147,12 +152,13 @@ void TFormMessage::ReadFeedback()
     try {
         Value = ReadTag(FeedbackServer, FeedbackTag);
     } catch (const std::exception &E) {
-        // Counting stays set and Elapsed past Seconds: the next tick reads again.
-        if (Reporting)
-            return;
-        Reporting = true;
-        ShowUncaught(E.what());
-        Reporting = false;
+        // Counting stays set and Elapsed past Seconds: the next tick reads
+        // again. The report does not wait, so "Далее" can end the wait meanwhile.
+        Label1->setText(Label1->text() + ", ошибка чтения");
+        if (!FailureReported) {
+            FailureReported = true;
+            Dialogs().ReportError(E.what());
+        }
         return;
     }
     if (Value != FeedbackValue) {

@@ -47,9 +47,9 @@ public:
     std::string FeedbackValue;
 
 private:
-    // A failing feedback read is reported once at a time: the next tick reads
-    // again while the report is still open.
-    bool Reporting = false;
+    // A feedback read that keeps failing is reported once per wait; the
+    // countdown label tells whether the last read failed.
+    bool FailureReported = false;
 
     void EndCountdown();
     void ReadFeedback();

@@ -1,6 +1,7 @@
 #include "fOutput.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include "uLogFiles.h"
 
@@ -23,6 +24,13 @@ void SetMemoLines(QPlainTextEdit &Memo, const std::vector<std::string> &Lines)
         Memo.appendPlainText(QString::fromStdString(Line));
 }
 
+void ShowFromStart(QPlainTextEdit &Memo)
+{
+    Memo.moveCursor(QTextCursor::Start);
+    Memo.horizontalScrollBar()->setValue(0);
+    Memo.verticalScrollBar()->setValue(0);
+}
+
 TFormOutput::TFormOutput(QWidget *Parent) : TRunWindowBase(Parent)
 {
     setObjectName("FormOutput");
@@ -36,7 +44,11 @@ TFormOutput::TFormOutput(QWidget *Parent) : TRunWindowBase(Parent)
     LayOut(Memo1, Label1, BitBtn1);
 }
 
-void TFormOutput::SetLines(const std::vector<std::string> &Lines) { SetMemoLines(*Memo1, Lines); }
+void TFormOutput::SetLines(const std::vector<std::string> &Lines)
+{
+    SetMemoLines(*Memo1, Lines);
+    ShowFromStart(*Memo1);
+}
 
 void TFormOutput::BitBtn1Click() { ResumeRun(); }
 

@@ -28,3 +28,5 @@ extern TFormOutput *FormOutput;
 // The lines of a memo, one text each.
 std::vector<std::string> MemoLines(const QPlainTextEdit &Memo);
 void SetMemoLines(QPlainTextEdit &Memo, const std::vector<std::string> &Lines);
+// Scrolls a memo to its first character, as a reader starts.
+void ShowFromStart(QPlainTextEdit &Memo);

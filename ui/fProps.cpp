@@ -500,10 +500,13 @@ void TFormProps::CreateValvePage()
     auto *l = new QGridLayout(page);
     ComboBox6 = NewCombo("server", page);
     Edit12 = NewEdit("Tag1", page);
-    Edit9 = NewEdit("1", page);
+    Edit9 = NewEdit("1", page, 60);
     Edit13 = NewEdit("Tag2", page);
-    Edit10 = NewEdit("1", page);
-    Edit11 = NewEdit("10", page);
+    Edit10 = NewEdit("1", page, 60);
+    Edit11 = NewEdit("10", page, 60);
+    // A tag field shows a typical tag address whole.
+    for (QLineEdit *tag : {Edit12, Edit13})
+        tag->setMinimumWidth(tag->fontMetrics().horizontalAdvance("ns=1;s=W_Int32") + 24);
     Label25 = NewLabel("Ожидание ответа:", page);
     Label30 = NewLabel("Тэг", page);
     Label26 = NewLabel("станет равен", page);
@@ -526,6 +529,7 @@ void TFormProps::CreateValvePage()
     l->addWidget(Edit11, 6, 1);
     l->addWidget(Label28, 6, 2);
     l->setRowStretch(7, 1);
+    l->setColumnStretch(1, 1);
 }
 
 void TFormProps::CreateLabelPage()
@@ -1302,6 +1306,8 @@ void TFormProps::Button2Click()
     script.Execute();
     shown.push_back("ПОСЛЕ:");
     listVars();
+    // The compiler's own verdict, with the lines of its mistakes.
+    shown.push_back(script.Message);
     SetMemoLines(Memo3, shown);
 }
 

@@ -10,12 +10,15 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
 #include "uQtCanvas.h"
+#include "uRunWindow.h"
 
 namespace {
 
@@ -24,33 +27,87 @@ TDialogs *Current = &RealDialogs;
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-QWidget *Owner() { return QApplication::activeWindow(); }
+QWidget *Owner() { return DialogOwner(); }
+
+// While a run-time window is shown (it stays on top of the program), a
+// window opened now stays on top as well, above it, whoever owns it.
+void KeepAboveRunWindows(QWidget &Window)
+{
+    if (TRunWindowBase::Topmost())
+        Window.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
 
 // A message box whose standard buttons speak the program's language, like
-// every other text of it; gives the button pressed.
-QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const char *Title, const std::string &Text,
-                                QMessageBox::StandardButtons Buttons, const QString &Details = {})
+// every other text of it.
+void NameButtons(QMessageBox &Box)
 {
-    QMessageBox box(Icon, QString::fromUtf8(Title), Q(Text), Buttons, Owner());
     const std::pair<QMessageBox::StandardButton, const char *> names[] = {
         {QMessageBox::Cancel, "Отмена"}, {QMessageBox::Yes, "Да"},      {QMessageBox::No, "Нет"},
         {QMessageBox::Retry, "Повтор"},  {QMessageBox::Abort, "Завершить"}};
     for (const auto &[button, name] : names)
-        if (QAbstractButton *b = box.button(button))
+        if (QAbstractButton *b = Box.button(button))
             b->setText(QString::fromUtf8(name));
+}
+
+// Gives the button pressed.
+QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Title, const std::string &Text,
+                                QMessageBox::StandardButtons Buttons, const QString &Details = {})
+{
+    QMessageBox box(Icon, Title, Q(Text), Buttons, Owner());
+    NameButtons(box);
+    KeepAboveRunWindows(box);
     if (!Details.isEmpty())
         box.setInformativeText(Details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
+const char *const UncaughtTitle = "Ошибка";
+const char *const UncaughtDetails = "OK: продолжить работу. Завершить: закончить работу программы сейчас же.";
+
+// Moves a window that would cover its owner beside it: below it, or above
+// it when there is no room below, so that both can be reached. Until the
+// window manager has framed the new window its frame is its client area, and
+// it is placed by its client area; the owner's frame stands in for the frame
+// to come, so that at worst a gap is left, never an overlap.
+void PlaceBeside(QWidget &Window, const QWidget &Owner)
+{
+    const QScreen *screen = Owner.screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect owner = Owner.frameGeometry();
+    const QRect inner = Owner.geometry();
+    const QMargins border = Window.frameGeometry() != Window.geometry()
+                                ? QMargins()
+                                : QMargins(inner.left() - owner.left(), inner.top() - owner.top(),
+                                           owner.right() - inner.right(), owner.bottom() - inner.bottom());
+    QRect frame = Window.frameGeometry().marginsAdded(border);
+    frame.moveLeft(std::clamp(owner.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
+    frame.moveTop(owner.bottom() + 1);
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(owner.top() - 1);
+    if (frame.top() < area.top())
+        return;
+    Window.move(frame.topLeft() + QPoint(border.left(), border.top()));
+}
+
 } // namespace
+
+QWidget *DialogOwner()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget *run = TRunWindowBase::Topmost())
+        return run;
+    return QApplication::activeWindow();
+}
 
 TDialogs &Dialogs() { return *Current; }
 void SetDialogs(TDialogs *Replacement) { Current = Replacement ? Replacement : &RealDialogs; }
 
 void TDialogs::ShowMessage(const std::string &Text)
 {
-    QMessageBox::information(Owner(), QApplication::applicationName(), Q(Text));
+    Ask(QMessageBox::Information, QApplication::applicationName(), Text, QMessageBox::Ok);
 }
 
 bool TDialogs::ConfirmWarning(const std::string &Text)
@@ -69,7 +126,7 @@ bool TDialogs::AskYesNo(const std::string &Text, bool Warning)
 
 void TDialogs::ShowErrorBox(const std::string &Text)
 {
-    QMessageBox::critical(Owner(), "Ошибка", Q(Text), QMessageBox::Ok);
+    Ask(QMessageBox::Critical, "Ошибка", Text, QMessageBox::Ok);
 }
 
 void TDialogs::ShowRetryError(const std::string &Text)
@@ -79,8 +136,27 @@ void TDialogs::ShowRetryError(const std::string &Text)
 
 bool TDialogs::ShowUncaughtError(const std::string &Text)
 {
-    return Ask(QMessageBox::Critical, "Ошибка", Text, QMessageBox::Ok | QMessageBox::Abort,
-               "OK: продолжить работу. Завершить: закончить работу программы сейчас же.") != QMessageBox::Abort;
+    return Ask(QMessageBox::Critical, UncaughtTitle, Text, QMessageBox::Ok | QMessageBox::Abort,
+               UncaughtDetails) != QMessageBox::Abort;
+}
+
+void TDialogs::ReportError(const std::string &Text)
+{
+    QWidget *owner = Owner();
+    auto *box = new QMessageBox(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
+                                owner);
+    NameButtons(*box);
+    KeepAboveRunWindows(*box);
+    box->setInformativeText(UncaughtDetails);
+    box->setModal(false);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton *Button) {
+        if (box->standardButton(Button) == QMessageBox::Abort)
+            std::_Exit(EXIT_FAILURE);
+    });
+    box->show();
+    if (owner)
+        PlaceBeside(*box, *owner);
 }
 
 bool TDialogs::ChooseOpenFile(std::string &Name)
@@ -129,6 +205,7 @@ bool TDialogs::ChoosePictureFile(std::string &Name)
 bool TDialogs::ChooseFont(TFont &Font)
 {
     QDialog box(Owner());
+    KeepAboveRunWindows(box);
     box.setWindowTitle("Шрифт");
     auto *layout = new QVBoxLayout(&box);
     auto *fonts = new QFontDialog(StoredToQFont(Font), &box);

@@ -9,6 +9,7 @@
 #include "uCanvas.h"
 
 class QDialog;
+class QWidget;
 
 class TDialogs {
 public:
@@ -27,6 +28,9 @@ public:
     // The toolkit's error dialog for an error nobody caught: true to go on,
     // false to end the program at once.
     virtual bool ShowUncaughtError(const std::string &Text);
+    // The same dialog without waiting for it: the windows stay usable while it
+    // is open, and it stands beside its owner rather than over it.
+    virtual void ReportError(const std::string &Text);
     // The open and save dialogs; false on Cancel, else Name is the chosen file.
     virtual bool ChooseOpenFile(std::string &Name);
     virtual bool ChooseSaveFile(std::string &Name);
@@ -52,6 +56,11 @@ TColor QColorToStored(const QColor &Color);
 // The toolkit's font of a stored font; the stored defaults give the
 // application's font.
 QFont StoredToQFont(const TFont &Font);
+
+// The window a dialog opened now belongs to: the modal dialog in use, else
+// the topmost run-time window shown (it stays on top, so a box of any other
+// window would open under it), else the active window.
+QWidget *DialogOwner();
 
 // The dialogs in force: the real ones unless a test installed others.
 TDialogs &Dialogs();

@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "fMain.h"
 #include "uDialogs.h"
 #include "uKDSCore.h"
@@ -22,14 +24,55 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
     QLabel::mouseReleaseEvent(Event);
 }
 
+namespace {
+
+// The run-time windows in the order they were last shown or activated, the
+// topmost last.
+std::vector<TRunWindowBase *> &StackOrder()
+{
+    static std::vector<TRunWindowBase *> Order;
+    return Order;
+}
+
+// A countdown started before its window is shown belongs to the next showing.
+constexpr uint64_t NextShowing = UINT64_MAX;
+
+} // namespace
+
 TRunWindowBase::TRunWindowBase(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setModal(false);
 }
 
+TRunWindowBase::~TRunWindowBase() { std::erase(StackOrder(), this); }
+
+TRunWindowBase *TRunWindowBase::Topmost()
+{
+    const auto &Order = StackOrder();
+    for (auto It = Order.rbegin(); It != Order.rend(); ++It)
+        if ((*It)->isVisible())
+            return *It;
+    return nullptr;
+}
+
+void TRunWindowBase::BringToTop()
+{
+    std::erase(StackOrder(), this);
+    StackOrder().push_back(this);
+}
+
+bool TRunWindowBase::event(QEvent *Event)
+{
+    if (Event->type() == QEvent::WindowActivate)
+        BringToTop();
+    return QDialog::event(Event);
+}
+
 void TRunWindowBase::ShowForRun()
 {
-    OpenedBy = RunSerial;
+    Showing = BeginShowing();
+    if (CountingFor == NextShowing)
+        CountingFor = Showing;
     if (FormMain) {
         QRect Frame = frameGeometry();
         Frame.moveCenter(FormMain->frameGeometry().center());
@@ -37,22 +80,21 @@ void TRunWindowBase::ShowForRun()
     }
     show();
     raise();
+    BringToTop();
 }
 
 void TRunWindowBase::ResumeRun()
 {
-    // A window left open by a run that has since been stopped and started
-    // again must not advance the new run past a wait of its own.
-    if (OpenedBy == RunSerial && StepFlag)
+    if (EndShowing(Showing) && StepFlag)
         StepFlag->Set(11);
     hide();
 }
 
-void TRunWindowBase::BeginCountdown() { CountingFor = RunSerial; }
+void TRunWindowBase::BeginCountdown() { CountingFor = NextShowing; }
 
 void TRunWindowBase::ResumeAfterCountdown()
 {
-    if (CountingFor == OpenedBy)
+    if (CountingFor == Showing || CountingFor == NextShowing)
         ResumeRun();
 }
 

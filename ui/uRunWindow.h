@@ -27,21 +27,26 @@ class TRunWindowBase : public QDialog {
     Q_OBJECT
 public:
     explicit TRunWindowBase(QWidget *Parent = nullptr);
+    ~TRunWindowBase() override;
 
-    // Shows the window for the run in progress; only that run is resumed by it.
+    // Shows the window for the run in progress: a new showing, the one the
+    // run now waits for.
     void ShowForRun();
     // Ends the wait: one step after the block delay is asked for, when the run
-    // that opened the window is still the current one, and the window hides.
+    // still waits for this showing, and the window hides. A window the run
+    // has meanwhile moved past only hides.
     void ResumeRun();
 
-    // The run the window was last shown for.
-    uint64_t OpenedBy = 0;
+    // The run-time window shown last or activated last that is still
+    // visible; none while all are hidden. Boxes opened meanwhile belong to it.
+    static TRunWindowBase *Topmost();
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the
-    // run it was started for: when it runs out after the window was shown
-    // again for a newer run (which started no countdown of its own), it ends
-    // quietly, and that run keeps waiting for its operator.
+    // showing it was started for (the one that follows when the window is not
+    // shown yet): when it runs out after the window was shown again without a
+    // countdown of its own, it ends quietly, and the newer showing keeps
+    // waiting for its operator.
     void BeginCountdown();
     void ResumeAfterCountdown();
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
@@ -53,9 +58,13 @@ protected:
     // Body over a row with the link at the left and the button at the right.
     void LayOut(QWidget *Body, QWidget *Link, QWidget *Button);
 
+    bool event(QEvent *Event) override;
+
 private:
     QPushButton *NewNextButton();
+    void BringToTop();
 
+    uint64_t Showing = 0;
     uint64_t CountingFor = 0;
 };
 

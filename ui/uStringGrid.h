@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include <string>
+#include <vector>
 
 class TStringGrid : public QTableWidget {
     Q_OBJECT
@@ -21,4 +22,16 @@ public:
     void SetRow(int Row);
     // Width of column Col: Fraction of the grid's width, to the nearest pixel.
     void SetColFraction(int Col, double Fraction);
+    // While the grid is shown: the columns fill its width, each at least as
+    // wide as its heading and its texts, the rest shared out as the
+    // fractions share it; only when the texts need more does the grid scroll
+    // sideways. Runs again whenever the grid changes size.
+    void FitColumns();
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override;
+    void showEvent(QShowEvent *Event) override;
+
+private:
+    std::vector<double> Fractions;
 };

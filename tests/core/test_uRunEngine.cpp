@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -471,6 +472,45 @@ TEST_F(RunEngine, ABlockThatOpensAWindowWaitsForIt)
     StepFlag->Set(11); // the window is done
     TickUntilStopped();
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "Input", "Start", "STOP"}));
+    SetBlockExecutor(bkInput, Saved);
+}
+
+TEST_F(RunEngine, TheRunWaitsOnlyForTheLastShowingUntilItMovesOn)
+{
+    BlockDelay = 100; // one step per tick
+    Chain(bkInput, {"a"});
+    uint64_t Shown = 0;
+    const TBlockExecutor Saved = SetBlockExecutor(bkInput, [&] {
+        PassToExit1();
+        ContinueFlag = false;
+        Shown = BeginShowing();
+    });
+    RunProgram();
+    Ticks(2);
+    const uint64_t First = Shown;
+    ASSERT_NE(First, 0u);
+    const uint64_t Second = BeginShowing(); // the window shown again
+    EXPECT_FALSE(EndShowing(First));
+    EXPECT_FALSE(EndShowing(0));
+    EXPECT_TRUE(EndShowing(Second));
+    EXPECT_FALSE(EndShowing(Second)); // a wait ends once
+
+    // Start after a pause, a new run and any step move the run on: the
+    // showing it waited for no longer counts.
+    const std::vector<std::pair<const char *, std::function<void()>>> MovesOn = {
+        {"resume", [] { PauseProgram(); RunProgram(); }},
+        {"restart", [] { RunProgram(); }},
+        {"step", [] { StepFlag->Set(12); }},
+    };
+    for (const auto &[Name, MoveOn] : MovesOn) {
+        StopProgram();
+        RunProgram();
+        Ticks(2);
+        ASSERT_EQ(D->SelObject, 1) << Name;
+        const uint64_t Waiting = Shown;
+        MoveOn();
+        EXPECT_FALSE(EndShowing(Waiting)) << Name;
+    }
     SetBlockExecutor(bkInput, Saved);
 }
 

@@ -28,6 +28,7 @@ public:
     void ShowErrorBox(const std::string &Text) override { Record("error", Text); }
     void ShowRetryError(const std::string &Text) override { Record("retry", Text); }
     bool ShowUncaughtError(const std::string &Text) override { return Record("uncaught", Text), true; }
+    void ReportError(const std::string &Text) override { Record("report", Text); }
     bool ChooseOpenFile(std::string &Name) override { return Choose("open", Name); }
     bool ChooseSaveFile(std::string &Name) override { return Choose("save", Name); }
     bool ChooseColor(int32_t &Color) override

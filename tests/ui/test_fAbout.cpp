@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
 
 #include "FakeDialogs.h"
 #include "fHelp.h"
@@ -36,4 +38,21 @@ TEST(BackgroundColourWindow, AChosenColourTakesEffectAtOnceACancelledOneNot)
     EXPECT_EQ(form.Panel1->Color(), 0x0000FF);
     EXPECT_EQ(form.Label1->text().toStdString(), "255");
     ColorFon = before;
+}
+
+TEST(AboutWindow, TheTextCannotBeChangedAndEnterPressesOK)
+{
+    TFormHelp form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const std::string before = form.Memo1->toPlainText().toStdString();
+    form.Memo1->setFocus();
+    QTest::keyClicks(form.Memo1, "abc");
+    QTest::keyClick(form.Memo1, Qt::Key_Delete);
+    EXPECT_EQ(form.Memo1->toPlainText().toStdString(), before);
+    EXPECT_TRUE(form.isVisible());
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    EXPECT_EQ(form.Memo1->toPlainText().toStdString(), before);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }

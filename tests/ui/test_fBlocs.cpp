@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
 
@@ -104,4 +105,14 @@ TEST(FormBlocs, TheWindowHoldsEveryGroupInItsSize)
     TFormBlocs palette;
     EXPECT_LE(palette.minimumSizeHint().width(), 339);
     EXPECT_LE(palette.minimumSizeHint().height(), 745);
+}
+
+TEST(FormBlocs, EveryCaptionKeepsClearOfItsButtonsEdges)
+{
+    TFormBlocs palette;
+    for (QPushButton *button : palette.findChildren<QPushButton *>()) {
+        const int text = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        EXPECT_LE(text + 12, button->width()) << button->text().toStdString();
+        EXPECT_EQ(button->size(), QSize(102, 69)) << button->text().toStdString();
+    }
 }

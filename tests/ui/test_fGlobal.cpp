@@ -3,13 +3,16 @@
 // and the log buttons.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +24,10 @@
 #include "fLog1.h"
 #include "fServer.h"
 #include "fVar.h"
+#include "uConn.h"
 #include "uFormKit.h"
 #include "uKDSCore.h"
+#include "uLink.h"
 #include "uLogFiles.h"
 #include "uRadioGroup.h"
 #include "uStringGrid.h"
@@ -91,6 +96,38 @@ TEST_F(SettingsDialog, GridsShowHeadingsAndThreeBlankRowsWhenEmpty)
     }
     EXPECT_EQ(form->StringGrid3->columnWidth(0), 122); // 0.2 of 609, to the nearest pixel
     EXPECT_EQ(form->StringGrid3->columnWidth(1), 30);  // 30.45
+}
+
+TEST_F(SettingsDialog, ShownGridsFillTheirWidthWithHeadingsWhole)
+{
+    AddVariable("Давление_на_входе", 0, "Давление на входе насоса", 1);
+    AddServerUA("S1", "opc.tcp://127.0.0.1:4840", 500);
+    AddLink("S1", "Давление_на_входе", "ns=1;s=W_Int32", ld_ToVar);
+    FillSettingsDialog();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto check = [](TStringGrid *Grid, bool TextsFit, const char *Name) {
+        int total = 0;
+        for (int c = 0; c < Grid->columnCount(); ++c) {
+            EXPECT_GE(Grid->columnWidth(c), Grid->horizontalHeader()->sectionSizeHint(c)) << Name << c;
+            for (int r = 1; TextsFit && r < Grid->RowCount(); ++r) {
+                const int text = Grid->fontMetrics().horizontalAdvance(QString::fromStdString(Grid->Cell(c, r)));
+                EXPECT_GE(Grid->columnWidth(c), text + 6) << Name << c;
+            }
+            total += Grid->columnWidth(c);
+        }
+        EXPECT_EQ(total, Grid->viewport()->width()) << Name;
+    };
+    for (auto [page, grid] : {std::pair{4, form->StringGrid3}, {5, form->StringGrid1}, {6, form->StringGrid2}}) {
+        form->PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        check(grid, true, "fits ");
+    }
+    // Texts too long for the grid: the widest are cut, the headings are not.
+    AddLink("S1", "Давление_на_входе", "ns=1;s=" + std::string(300, 'W'), ld_ToVar);
+    FillLinkGrid();
+    check(form->StringGrid2, false, "long ");
+    form->hide();
 }
 
 TEST_F(SettingsDialog, AddingTheDefaultsOfEachEditorFillsItsGrid)

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
@@ -551,6 +552,22 @@ TEST_F(Props, ValveBlocks)
     EXPECT_EQ(plain.Delay, 10);
 }
 
+TEST_F(Props, ValveTagFieldsShowATypicalTagAddressWhole)
+{
+    Add(bkValveFeedback, "Клапан");
+    Edit(LastIndex(), [](TFormProps &F) {
+        F.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&F));
+        for (QLineEdit *tag : {F.Edit12, F.Edit13}) {
+            tag->setText("ns=1;s=W_Int32");
+            const int text = tag->fontMetrics().horizontalAdvance(tag->text());
+            EXPECT_GE(tag->contentsRect().width() - 8, text);
+        }
+        F.hide();
+        PressCancel(F);
+    });
+}
+
 TEST_F(Props, FontsKeepTheirStoredDefaults)
 {
     TBDiagObject &indi = Add(bkIndicator, "XXXX.X");
@@ -719,9 +736,33 @@ TEST_F(Props, ScriptCheckShowsValuesBeforeAndAfter)
         F.Button2->click();
         PressCancel(F);
     });
-    EXPECT_EQ(MemoLines(FormProps->Memo3), (Lines{"ДО:", "c=0", "_a=2", "_b=5", "ПОСЛЕ:", "c=20", "_a=2", "_b=21"}));
+    EXPECT_EQ(MemoLines(FormProps->Memo3), (Lines{"ДО:", "c=0", "_a=2", "_b=5", "ПОСЛЕ:", "c=20", "_a=2", "_b=21",
+                                                   "Проверено 2 строк. Успешно!"}));
     EXPECT_EQ(GetVariableValue("b"), 5);
     EXPECT_TRUE(block.IntStr.empty());
+}
+
+TEST_F(Props, ScriptCheckEndsWithTheCompilersReportOfMistakes)
+{
+    Add(bkCalculation, "Счёт");
+    const struct {
+        const char *Source;
+        const char *Report;
+    } cases[] = {
+        {"b =", " Строка 0: Нет выражения |Проверено 1 строк. Есть ошибки!"},
+        {"a = 1\nb =\nc = 2", " Строка 1: Нет выражения |Проверено 3 строк. Есть ошибки!"},
+    };
+    for (const auto &c : cases) {
+        Edit(LastIndex(), [&](TFormProps &F) {
+            F.Memo2->setPlainText(QString::fromUtf8(c.Source));
+            F.Button2->click();
+            PressCancel(F);
+        });
+        const Lines shown = MemoLines(FormProps->Memo3);
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.back(), c.Report) << c.Source;
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "ПОСЛЕ:"), shown.end()) << c.Source;
+    }
 }
 
 TEST_F(Props, MemoLinesRoundTrip)

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -281,46 +286,95 @@ TEST_F(RunWindows, FeedbackWaitReadsTheTagWhenTheCountdownRunsOut)
     EXPECT_FALSE(Message.Counting);
 }
 
-namespace {
-
-// A user who does not close the error dialog for a while: the timer ticks on
-// while it is open.
-class SlowDialogs : public TFakeDialogs {
-public:
-    int Nested = 0;
-    bool ShowUncaughtError(const std::string &Text) override
-    {
-        TFakeDialogs::ShowUncaughtError(Text);
-        for (int I = 0; I < Nested; ++I)
-            FormMessage->Timer1Timer();
-        return true;
-    }
-};
-
-} // namespace
-
-TEST_F(RunWindows, AFailingFeedbackReadIsReportedOnceAtATimeAndNeverResumes)
+TEST_F(RunWindows, AFailingFeedbackReadIsReportedOncePerWaitAndNeverResumes)
 {
-    SlowDialogs Slow;
-    Slow.Nested = 3;
     AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
     TBDiagObject &M = Chain(bkMessage, {"Open"});
     M.UseDelay = false;
     RunProgram();
     Ticks(1);
     Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
-    Message.Timer1Timer();
-    EXPECT_EQ(Slow.Shown.size(), 1u); // the reads during the open report add none
+    for (int I = 0; I < 4; ++I)
+        Message.Timer1Timer(); // reads, fails, and reads again at every tick
+    ASSERT_EQ(Dialogs.Shown.size(), 1u);
+    EXPECT_EQ(Dialogs.Shown[0].rfind("report: ", 0), 0u) << Dialogs.Shown[0];
+    EXPECT_EQ(Text(Message.Label1), "Осталось -3 сек, ошибка чтения");
     EXPECT_TRUE(Message.Counting);
     EXPECT_TRUE(Message.isVisible());
     EXPECT_FALSE(RunEnds());
-    Slow.Nested = 0;
+
+    // A new wait reports its own first failure.
+    Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
     Message.Timer1Timer();
-    EXPECT_EQ(Slow.Shown.size(), 2u);
-    EXPECT_EQ(Text(Message.Label1), "Осталось -4 сек");
-    EXPECT_FALSE(RunEnds());
+    Message.Timer1Timer();
+    EXPECT_EQ(Dialogs.Shown.size(), 2u);
     Message.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, NextWorksWhileTheReportOfAFailedReadIsOpenBesideTheWindow)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+    Message.Timer1Timer();
+    auto *Report = Message.findChild<QMessageBox *>();
+    ASSERT_NE(Report, nullptr);
+    EXPECT_TRUE(Report->isVisible());
+    EXPECT_EQ(Report->parentWidget(), &Message);
+    EXPECT_FALSE(Report->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(Report->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(Report->frameGeometry().intersects(Message.frameGeometry()));
+
+    Message.Timer1Timer(); // fails again: no second report
+    EXPECT_EQ(Message.findChildren<QMessageBox *>().size(), 1);
+    Message.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+    Report->close();
+    SetDialogs(&Dialogs);
+}
+
+TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
+{
+    TDialogs Real;
+    EXPECT_NE(DialogOwner(), (QWidget *)&Message);
+    TestOpcUaServer Server;
+    AddServerUA("S1", Server.Url(), 500);
+    AddVariable("a", 0, "", 1);
+    const std::string Feedback = "ns=2;i=" + std::to_string(TestOpcUaServer::NumericId(UA_TYPES_INT32));
+    Chain(bkValveFeedback, {"S1", "ns=2;s=Int32", "1", Feedback, "1"}).Delay = 1;
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(Message.isVisible());
+    EXPECT_EQ(DialogOwner(), &Message);
+
+    // A real error box: above the valve window, owned by it.
+    bool Checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_EQ(Box->parentWidget(), &Message);
+        EXPECT_TRUE(Box->windowFlags() & Qt::WindowStaysOnTopHint);
+        Checked = true;
+        Box->close();
+    });
+    Real.ShowErrorBox("Проверка");
+    EXPECT_TRUE(Checked);
+
+    // The window shown last is the topmost; hidden windows own nothing.
+    FormInput->SetRows({{"a", "1", "No Comment"}});
+    Input.ShowForRun();
+    EXPECT_EQ(DialogOwner(), &Input);
+    Input.hide();
+    EXPECT_EQ(DialogOwner(), &Message);
+    StopProgram();
+    Message.hide();
+    EXPECT_NE(DialogOwner(), (QWidget *)&Message);
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
@@ -452,6 +506,81 @@ TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
     EXPECT_EQ(D->EditState, esPaused);
     RunProgram();
     EXPECT_TRUE(RunEnds());
+}
+
+TEST_F(RunWindows, AWindowTheRunMovedPastClosesQuietlyWithoutMovingItAgain)
+{
+    // Message, go-to, then an input window or a sub-program (where the run
+    // waits without a window); Pause and Start move the run past the message
+    // window, the same run all the while. Whenever the message window's wait
+    // ends after that, it must not move the run past where it now waits.
+    AddVariable("a", 0, "", 1);
+    for (bool Countdown : {false, true})
+        for (int32_t Then : {bkInput, bkSubProgram}) {
+            D->Objects.clear();
+            D->ObjectCount = 0;
+            D->Links.clear();
+            D->LinkCount = 0;
+            Block(bkStart);
+            TBDiagObject &M = Block(bkMessage, {"First"});
+            M.UseDelay = Countdown;
+            M.Delay = 1;
+            Block(bkGoTo);
+            Block(Then, {"a"});
+            Block(bkEnd);
+            for (int B = 0; B < 4; ++B)
+                Connect(B, 1, B + 1);
+            RunProgram();
+            Ticks(1);
+            ASSERT_TRUE(Message.isVisible());
+            PauseProgram();
+            RunProgram();
+            Ticks(2);
+            const Lines Before = Trace();
+            if (Countdown) {
+                Message.Timer1Timer();
+                Message.Timer1Timer();
+            } else {
+                Message.BitBtn1->click();
+            }
+            EXPECT_FALSE(Message.isVisible());
+            Ticks(3);
+            EXPECT_EQ(Trace(), Before) << Countdown << " " << Then;
+            EXPECT_EQ(D->EditState, esRunning);
+            StopProgram();
+        }
+}
+
+TEST_F(RunWindows, MessageAndOutputTextsAreShownFromTheirFirstCharacter)
+{
+    const std::string Long = "Проверьте, что задвижка З-1 открыта полностью и давление на входе насоса в норме";
+    TBDiagObject &M = Chain(bkMessage, {Long});
+    M.UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Message));
+    AddVariable(Long, 0, "", 1);
+    Lines Many(20, "x = 2");
+    Many[0] = Long + " = 1";
+    FormOutput->SetLines(Many);
+    Output.ShowForRun();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Output));
+    for (QPlainTextEdit *Memo : {Message.Memo1, Output.Memo1}) {
+        EXPECT_EQ(Memo->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(Memo->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(Memo->cursorForPosition(QPoint(2, 2)).position(), 0);
+    }
+    EXPECT_EQ(Message.size(), QSize(312, 174));
+    EXPECT_EQ(Output.size(), QSize(313, 153));
+}
+
+TEST_F(RunWindows, InputColumnsAreAtLeastAsWideAsTheirHeadings)
+{
+    const QHeaderView *Header = Input.StringGrid1->horizontalHeader();
+    for (int C = 0; C < 3; ++C) {
+        EXPECT_GE(Input.StringGrid1->columnWidth(C), 80) << C;
+        EXPECT_GE(Input.StringGrid1->columnWidth(C), Header->sectionSizeHint(C)) << C;
+    }
 }
 
 TEST_F(RunWindows, LinkLabelsOpenTheDocumentOfTheRunningBlock)
