@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "uCoreUI.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -54,6 +56,27 @@ void ForceDirectories(const std::string &Dir)
     if (Ec || !DirectoryExists(Dir)) RaiseFileError("Cannot create the folder", Dir, Ec ? Ec.value() : ENOTDIR);
 }
 
+void ReportFileError(const std::string &Text)
+{
+    if (CoreUI)
+        CoreUI->ShowMessage(Text);
+    else
+        std::fprintf(stderr, "%s\n", Text.c_str());
+}
+
+bool EnsureFolderFor(const std::string &FilePath)
+{
+    const std::string Folder = FolderOf(FilePath);
+    if (Folder.empty() || DirectoryExists(Folder)) return true;
+    try {
+        ForceDirectories(Folder);
+        return true;
+    } catch (const std::exception &E) {
+        ReportFileError(std::string(E.what()) + "; \"" + FilePath + "\" was not saved");
+        return false;
+    }
+}
+
 TBytes ReadFileBytes(const std::string &Path)
 {
     std::FILE *F = std::fopen(Path.c_str(), "rb");
@@ -67,6 +90,24 @@ TBytes ReadFileBytes(const std::string &Path)
     std::fclose(F);
     if (Failed) RaiseFileError("Cannot read the file", Path, Err);
     return Bytes;
+}
+
+std::vector<std::string> ReadTextLines(const std::string &Path)
+{
+    const TBytes Bytes = ReadFileBytes(Path);
+    std::vector<std::string> Lines;
+    std::string Line;
+    for (uint8_t B : Bytes) {
+        if (B == '\n') {
+            if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+            Lines.push_back(Line);
+            Line.clear();
+        } else {
+            Line.push_back(static_cast<char>(B));
+        }
+    }
+    if (!Line.empty()) Lines.push_back(Line);
+    return Lines;
 }
 
 void WriteFileAtomic(const std::string &Path, const TBytes &Bytes)

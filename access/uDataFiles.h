@@ -3,6 +3,7 @@
 // with the path and the system's reason, so a caller never mistakes a failed
 // read or write for an empty or a saved file.
 #include <string>
+#include <vector>
 
 #include "uRecordCodec.h"
 #include "uTextHelpers.h"
@@ -13,7 +14,18 @@ bool DirectoryExists(const std::string &Path);
 // Creates Dir with every missing parent; an empty name or a failure raises.
 void ForceDirectories(const std::string &Dir);
 
+// Tells the user about a file that could not be read or written: in a message
+// box once the program's windows exist, else on the error output.
+void ReportFileError(const std::string &Text);
+
+// Makes the folder of FilePath when it is missing; a path without a folder
+// lies in the working folder. False when the folder cannot be made: the user
+// has been told why, and that the file is not saved.
+bool EnsureFolderFor(const std::string &FilePath);
+
 TBytes ReadFileBytes(const std::string &Path);
+// The lines of a text file, without their line ends ("\n" or "\r\n").
+std::vector<std::string> ReadTextLines(const std::string &Path);
 
 // Replaces Path by Bytes through a temporary file beside it and a rename, so a
 // failed or interrupted write leaves the old file whole.

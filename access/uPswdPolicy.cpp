@@ -13,7 +13,6 @@
 
 #include <sys/random.h>
 
-#include "uCoreUI.h"
 #include "uDataFiles.h"
 #include "uTextHelpers.h"
 
@@ -132,14 +131,6 @@ std::string FilterSet(const QString &Text, F Keep, const char *Default, size_t C
 constexpr int32_t MaxSetterValue = 255;
 
 int32_t Clamp255(int64_t Value) { return static_cast<int32_t>(std::clamp<int64_t>(Value, 0, MaxSetterValue)); }
-
-std::string TrimControls(const std::string &Text)
-{
-    size_t First = 0, Last = Text.size();
-    while (First < Last && static_cast<uint8_t>(Text[First]) <= 32) ++First;
-    while (Last > First && static_cast<uint8_t>(Text[Last - 1]) <= 32) --Last;
-    return Text.substr(First, Last - First);
-}
 
 } // namespace
 
@@ -358,26 +349,6 @@ void TPswdPolicy::GetDescription(std::string &Text) const
 
 // ---- Files -------------------------------------------------------------------------
 
-namespace {
-
-// False when the folder is missing and cannot be made; the user has been told why.
-bool EnsureFolder(const std::string &Folder)
-{
-    if (!Folder.empty() && DirectoryExists(Folder)) return true;
-    try {
-        ForceDirectories(Folder);
-        return true;
-    } catch (const std::exception &E) {
-        if (CoreUI)
-            CoreUI->ShowMessage(E.what());
-        else
-            std::fprintf(stderr, "%s\n", E.what());
-        return false;
-    }
-}
-
-} // namespace
-
 void TPswdPolicy::Load(const std::string &FileName)
 {
     if (!FileExists(FileName)) return;
@@ -395,14 +366,14 @@ void TPswdPolicy::Load(const std::string &FileName)
 void TPswdPolicy::Save(const std::string &FileName)
 {
     R.Hash = RecordCheckValue();
-    if (!EnsureFolder(FolderOf(FileName))) return;
+    if (!EnsureFolderFor(FileName)) return;
     WriteFileAtomic(FileName, PswdPolicyRecToBytes(R));
     SaveHash();
 }
 
 void TPswdPolicy::SaveHash()
 {
-    if (!EnsureFolder(FDataDir)) return;
+    if (!EnsureFolderFor(HashFile())) return;
     WriteFileAtomic(HashFile(), RecordCheckValue());
 }
 

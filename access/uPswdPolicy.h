@@ -68,6 +68,9 @@ public:
 
     // Saves at exit unless a load failed; raises on write errors.
     void Close();
+    // Closes without saving: the owner failed to start, and files it could
+    // not read are not written over.
+    void Abandon() { FClosed = true; }
 
     std::string PolicyFile() const { return (FAltDir.empty() ? FDataDir : FAltDir) + "pp"; }
     std::string HashFile() const { return FDataDir + "pph"; }

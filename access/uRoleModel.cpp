@@ -22,25 +22,6 @@ template <typename F> void ForEachRecord(const std::string &Path, size_t Size, F
 
 void Append(TBytes &To, const TBytes &Bytes) { To.insert(To.end(), Bytes.begin(), Bytes.end()); }
 
-// The lines of a text file, without their line ends.
-std::vector<std::string> ReadLines(const std::string &Path)
-{
-    const TBytes Bytes = ReadFileBytes(Path);
-    std::vector<std::string> Lines;
-    std::string Line;
-    for (uint8_t B : Bytes) {
-        if (B == '\n') {
-            if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-            Lines.push_back(Line);
-            Line.clear();
-        } else {
-            Line.push_back(static_cast<char>(B));
-        }
-    }
-    if (!Line.empty()) Lines.push_back(Line);
-    return Lines;
-}
-
 template <typename T, typename P> int32_t IndexWhere(const std::vector<std::unique_ptr<T>> &List, P Pred)
 {
     for (size_t I = 0; I < List.size(); ++I)
@@ -265,7 +246,7 @@ bool TRoleModel::CheckIntegrity() const
     for (const char *Name : Names) Present += FileExists(PathOf(Name)) ? 1 : 0;
     if (Present == 0) return true;
     if (Present < 5) return false;
-    const std::vector<std::string> Lines = ReadLines(PathOf(RolesCheckFileName));
+    const std::vector<std::string> Lines = ReadTextLines(PathOf(RolesCheckFileName));
     const char *const Checked[] = {RolesFileName, AccessObjsFileName, GroupsFileName, RulesFileName};
     for (size_t I = 0; I < 4; ++I) {
         const std::string Line = I < Lines.size() ? Lines[I] : std::string();

@@ -27,6 +27,9 @@ public:
 
     // Saves at exit, unless the stored set was not loaded; raises on write errors.
     void Close();
+    // Closes without saving: the owner failed to start, and files it could
+    // not read are not written over.
+    void Abandon() { FClosed = true; }
 
     const std::string &DataDir() const { return FDataDir; }
     void SetDataDir(const std::string &Dir) { FDataDir = Dir; }

@@ -1,6 +1,7 @@
 #include "uUserBaseTypes.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <ctime>
 #include <utility>
@@ -74,6 +75,45 @@ TDateTime UnixSecToDateTime(int64_t Seconds)
 }
 
 TDateTime NowPlusSeconds(int64_t Seconds) { return UnixSecToDateTime(DateTimeToUnixSec(Now()) + Seconds); }
+
+TDateTimeParts DecodeDateTime(TDateTime Value)
+{
+    const int64_t Seconds = DateTimeToUnixSec(Value);
+    const int64_t Days = FloorDiv(Seconds, 86400);
+    const int64_t Rest = Seconds - Days * 86400;
+    // The inverse of DaysFromCivil.
+    const int64_t Z = Days + 719468;
+    const int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
+    const int64_t Doe = Z - Era * 146097;
+    const int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
+    const int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
+    const int64_t Mp = (5 * Doy + 2) / 153;
+    TDateTimeParts P;
+    P.Day = static_cast<int>(Doy - (153 * Mp + 2) / 5 + 1);
+    P.Month = static_cast<int>(Mp < 10 ? Mp + 3 : Mp - 9);
+    P.Year = static_cast<int>(Yoe + Era * 400 + (P.Month <= 2));
+    P.Hour = static_cast<int>(Rest / 3600);
+    P.Minute = static_cast<int>(Rest / 60 % 60);
+    P.Second = static_cast<int>(Rest % 60);
+    return P;
+}
+
+std::string DateTimeText(TDateTime Value)
+{
+    const TDateTimeParts P = DecodeDateTime(Value);
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%02d.%02d.%04d %02d:%02d:%02d", P.Day, P.Month, P.Year, P.Hour, P.Minute,
+                  P.Second);
+    return Text;
+}
+
+std::string TrimControls(const std::string &Text)
+{
+    size_t First = 0, Last = Text.size();
+    while (First < Last && static_cast<uint8_t>(Text[First]) <= 32) ++First;
+    while (Last > First && static_cast<uint8_t>(Text[Last - 1]) <= 32) --Last;
+    return Text.substr(First, Last - First);
+}
 
 // ---- The account record -----------------------------------------------------
 
@@ -212,6 +252,8 @@ bool TUser::InHistory(const std::string &Password, size_t Depth) const
         if (VerifyPassword(Password, Rec.Passwords[I])) return true;
     return false;
 }
+
+bool TUser::PasswordMatches(const std::string &Password) const { return VerifyPassword(Password, Rec.Passwords[0]); }
 
 bool TUser::ChangePassword(const std::string &Password, uint8_t Depth)
 {

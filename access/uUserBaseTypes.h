@@ -71,6 +71,17 @@ int64_t DateTimeToUnixSec(TDateTime Value);
 TDateTime UnixSecToDateTime(int64_t Seconds);
 // The current time in whole seconds, plus Seconds.
 TDateTime NowPlusSeconds(int64_t Seconds);
+// The calendar date and time of day of a date-time, milliseconds dropped.
+struct TDateTimeParts {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+};
+TDateTimeParts DecodeDateTime(TDateTime Value);
+// "dd.MM.yyyy HH:mm:ss", as the access-control windows show moments.
+std::string DateTimeText(TDateTime Value);
+
+// Text without the blanks and control characters (bytes up to 32) around it,
+// as logins and passwords are taken.
+std::string TrimControls(const std::string &Text);
 
 // The account record: 3176 bytes in "udb".
 constexpr size_t UserRecordSize = 3176;
@@ -143,6 +154,8 @@ public:
 
     void SetPassword(const std::string &Password);
     bool ChangePassword(const std::string &Password, uint8_t Depth);
+    // Password is the current one; nothing is counted.
+    bool PasswordMatches(const std::string &Password) const;
     TCheckUserResult CheckUser(const std::string &Login, const std::string &Password, int64_t ValiditySec);
     TUserStatus GetStatus() const;
     std::string GetStatusText() const;

@@ -1,5 +1,6 @@
 // Program entry: application set-up, the windows, then the message loop
 // until the main window closes.
+#include "fAccessWindows.h"
 #include "fBlocs.h"
 #include "fGlobal.h"
 #include "fHelp.h"
@@ -20,6 +21,8 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    // The user base, made by the main window's start-up, opens these windows.
+    InstallAccessWindows();
     // The windows are created once, in this order, the main window first
     // (its creation is the start-up), and live until exit. The editors sit
     // on top of the settings dialog that opens them.

@@ -27,10 +27,12 @@
 #include "fProps.h"
 #include "fInstruc.h"
 #include "fVid.h"
+#include "uAppAuth.h"
 #include "uFormKit.h"
 #include "uBDiag.h"
 #include "uDialogs.h"
 #include "uImageWidget.h"
+#include "uLoginLabel.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
 #include "uProjectFile.h"
@@ -40,6 +42,20 @@
 #include "uTextHelpers.h"
 
 TFormMain *FormMain = nullptr;
+int32_t UserOperator = -1, UserEngineer = -1;
+uint32_t RoleOperator = 0, RoleEngineer = 0;
+
+void StartUserBase(TLoginControl *LoginControl)
+{
+    CreateUserBase(LoginControl);
+    RoleOperator = AddRole("operator", "роль оператора");
+    RoleEngineer = AddRole("engineer", "роль инженера");
+    UserOperator = AddUser("Operator", OperatorPassword(), "", "operator");
+    UserEngineer = AddUser("Engineer", EngineerPassword(), "", "engineer");
+    SetLastUser(UserOperator);
+}
+
+bool IsOperator() { return HasRole({RoleOperator}); }
 
 std::string GetVersionText() { return "1." + IntText(1) + IntText(11) + IntText(21); }
 
@@ -514,6 +530,10 @@ void TFormMain::FormCreate()
     EventsLogFile.Init();
     if (IniFound == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
+    // A user database that cannot be read is reported; the program then runs
+    // without logins.
+    LoginLabel = std::make_unique<TLoginLabel>(Label1);
+    Guarded([this] { StartUserBase(LoginLabel.get()); });
     StepTimer = new QTimer(this);
     StepTimer->setInterval(100);
     connect(StepTimer, &QTimer::timeout, this, [] { Guarded(ProjectTick); });
@@ -534,6 +554,7 @@ bool TFormMain::FormCloseQuery()
 
 void TFormMain::FormDestroy()
 {
+    FreeUserBase();
     // The project's diagrams draw on this window's image: none may outlive it.
     if (Canvas && CoreSide && CoreSide->Canvas == Canvas.get())
         FreeProject();

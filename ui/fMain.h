@@ -4,6 +4,7 @@
 // label. Its creation performs the start-up of the system.
 #include <QMainWindow>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class TMainUI;
 class TQtCanvas;
 class TQtPictureControl;
 class TImageWidget;
+class TLoginControl;
+class TLoginLabel;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -105,9 +108,20 @@ private:
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
     std::unique_ptr<TQtPictureControl> Sprite; // the picture blocks' image
+    std::unique_ptr<TLoginLabel> LoginLabel;   // Label1 as the user base sees it
 };
 
 extern TFormMain *FormMain;
+
+// The built-in accounts and their roles, registered at every start.
+extern int32_t UserOperator, UserEngineer;
+extern uint32_t RoleOperator, RoleEngineer;
+// The user-base steps of the start-up: the user base on LoginControl, the
+// built-in roles and accounts (an account that exists keeps its password),
+// and "Operator" offered at the first login.
+void StartUserBase(TLoginControl *LoginControl);
+// Whether the logged-in user holds the operator role.
+bool IsOperator();
 
 // Whether the settings command may open the dialog: always.
 bool CanOpenSettings();

@@ -1,11 +1,18 @@
 // Entry of the window tests: one QApplication for the whole test program.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include "uUserBase.h"
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // A main window made by a test keeps its user database apart from the
+    // program's and from other test programs running at the same time.
+    QTemporaryDir data;
+    SetUserDataDir(data.path().toStdString() + "/data/");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -27,13 +27,15 @@
 #include "uKDSCore.h"
 #include "uLogFiles.h"
 #include "uTextHelpers.h"
+#include "uAppAuth.h"
+#include "uDataFiles.h"
 
 TEST(FormMain, StartUpState)
 {
     TFormMain form;
     EXPECT_EQ(form.StatusPanel1->text().toStdString(), "Версия: 1.11121      ");
     EXPECT_EQ(form.Panel2->text().toStdString(), "   Сообщения");
-    EXPECT_EQ(form.Label1->text().toStdString(), "Вход");
+    EXPECT_EQ(form.Label1->text().toStdString(), "Войти");
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form.BitBtn7->toolTip().toStdString(), "Запуск");
     EXPECT_EQ(form.BitBtn1->text().toStdString(), "Блоки");
@@ -421,4 +423,38 @@ TEST(FormMain, ASettingsFileValueThatIsNoNumberIsReportedAndTheStartUpGoesOn)
     EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
     ASSERT_NE(CurDiagram, nullptr);
     EXPECT_EQ(CurDiagram->ObjectCount, 0);
+}
+
+TEST(FormMain, StartUpRegistersTheBuiltInAccountsAndExitWritesThem)
+{
+    {
+        TFormMain form;
+        ASSERT_NE(UserBase, nullptr);
+        EXPECT_EQ(UserBase->UserAt(UserOperator)->GetLogin(), "Operator");
+        EXPECT_EQ(UserBase->UserAt(UserEngineer)->GetLogin(), "Engineer");
+        EXPECT_EQ(UserBase->RoleTagByID(RoleOperator), "operator");
+        EXPECT_EQ(UserBase->RoleTagByID(RoleEngineer), "engineer");
+        EXPECT_EQ(UserBase->LastUserLogin(), "Operator");
+        EXPECT_EQ(UserBase->CurUserIndex(), -1);
+        EXPECT_FALSE(IsOperator());
+    }
+    EXPECT_EQ(UserBase, nullptr);
+    EXPECT_EQ(ReadFileBytes(UserDataDir() + "udb").size(), 2 * UserRecordSize);
+}
+
+TEST(FormMain, UnreadableUserDatabaseIsReportedAndTheProgramRunsWithoutLogins)
+{
+    TFakeDialogs dialogs;
+    ForceDirectories(UserDataDir());
+    WriteFileAtomic(UserDataDir() + "pp", TBytes(5, 0));
+    {
+        TFormMain form;
+        EXPECT_EQ(UserBase, nullptr);
+        ASSERT_EQ(dialogs.Shown.size(), 1u);
+        EXPECT_EQ(dialogs.Shown[0].rfind("uncaught: ", 0), 0u) << dialogs.Shown[0];
+        EXPECT_EQ(form.Label1->text().toStdString(), "Вход");
+        EXPECT_NE(CurDiagram, nullptr);
+    }
+    EXPECT_EQ(ReadFileBytes(UserDataDir() + "pp"), TBytes(5, 0));
+    std::filesystem::remove(UserDataDir() + "pp");
 }

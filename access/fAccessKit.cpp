@@ -1,0 +1,40 @@
+#include "fAccessKit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPalette>
+
+#include "uQtCanvas.h"
+
+void SetPixelFont(QWidget *Widget, int Pixels)
+{
+    QFont font = Widget->font();
+    font.setPixelSize(Pixels);
+    Widget->setFont(font);
+}
+
+void SetTextColor(QWidget *Widget, TColor Color)
+{
+    QPalette palette = Widget->palette();
+    palette.setColor(QPalette::WindowText, Color == clDefault ? QApplication::palette().color(QPalette::WindowText)
+                                                               : ColorToQColor(Color));
+    Widget->setPalette(palette);
+}
+
+void ShowStarsForPasswords(QDialog *Form)
+{
+    Form->setStyleSheet(Form->styleSheet() + " QLineEdit { lineedit-password-character: 42; }");
+}
+
+QDateTime DateTimeToQ(TDateTime Value)
+{
+    const TDateTimeParts P = DecodeDateTime(Value);
+    return QDateTime(QDate(P.Year, P.Month, P.Day), QTime(P.Hour, P.Minute, P.Second));
+}
+
+TDateTime QToDateTime(const QDateTime &Value)
+{
+    const QDate d = Value.date();
+    const QTime t = Value.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}

@@ -1,0 +1,21 @@
+#pragma once
+// What the access-control windows share: their fonts and text colours, the
+// dialogs without title-bar buttons, and the moments of the user database
+// (day counts) in the toolkit's date-time pickers.
+#include <QDateTime>
+
+#include "uCanvas.h"
+#include "uUserBaseTypes.h"
+
+class QDialog;
+class QWidget;
+
+// The 16-pixel font of the rows, edits and buttons.
+void SetPixelFont(QWidget *Widget, int Pixels = 16);
+// Text colour 0x00BBGGRR; clDefault gives the toolkit's own.
+void SetTextColor(QWidget *Widget, TColor Color);
+// The password edits of the dialog show "*" for every character typed.
+void ShowStarsForPasswords(QDialog *Form);
+
+QDateTime DateTimeToQ(TDateTime Value);
+TDateTime QToDateTime(const QDateTime &Value);

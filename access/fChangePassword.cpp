@@ -1,0 +1,359 @@
+#include "fChangePassword.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "fAccessKit.h"
+#include "uAppAuth.h"
+#include "uDialogs.h"
+#include "uFormKit.h"
+
+TFormChangePswd *FormChangePswd = nullptr;
+
+namespace {
+
+constexpr int FormWidth = 400;
+constexpr int RowHeight = 40;
+constexpr int Border = 3;
+constexpr int LabelWidth = 150;
+
+QWidget *AddPanel(QVBoxLayout *Column, const char *Name, QLabel *&Label, const char *Caption)
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(Name);
+    panel->setFixedHeight(RowHeight);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    Label = new QLabel(QString::fromUtf8(Caption), panel);
+    Label->setFixedWidth(LabelWidth);
+    SetPixelFont(Label);
+    row->addWidget(Label);
+    Column->addWidget(panel);
+    return panel;
+}
+
+QLineEdit *AddEdit(QWidget *Panel)
+{
+    auto *edit = new QLineEdit(Panel);
+    SetPixelFont(edit);
+    Panel->layout()->addWidget(edit);
+    return edit;
+}
+
+QPushButton *AddButton(QBoxLayout *Row, const char *Caption, const char *Hint)
+{
+    auto *button = new QPushButton(QString::fromUtf8(Caption));
+    button->setAutoDefault(false);
+    button->setToolTip(QString::fromUtf8(Hint));
+    Row->addWidget(button);
+    return button;
+}
+
+// An eye: the button that shows or hides the password.
+QIcon EyeIcon()
+{
+    QPixmap eye(20, 20);
+    eye.fill(Qt::transparent);
+    QPainter p(&eye);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(40, 40, 40), 1.5));
+    p.drawEllipse(QRectF(2, 5.5, 16, 9));
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QRectF(7, 7, 6, 6));
+    return QIcon(eye);
+}
+
+// The longest head of Text that fits Width, broken at a blank or after a
+// hyphen when there is one; at least one character.
+int FittingHead(const QString &Text, const QFontMetrics &Metrics, int Width)
+{
+    int fit = 1;
+    while (fit < Text.size() && Metrics.horizontalAdvance(Text.left(fit + 1)) <= Width)
+        ++fit;
+    if (fit == Text.size() || Text[fit] == ' ')
+        return fit;
+    for (int i = fit; i > 0; --i)
+        if (Text[i - 1] == ' ' || Text[i - 1] == '-')
+            return i;
+    return fit;
+}
+
+} // namespace
+
+QString WrapLine(const QString &Line, const QFontMetrics &Metrics, int Width)
+{
+    if (Metrics.horizontalAdvance(Line) <= Width)
+        return Line;
+    QString result, rest = Line;
+    const int colon = Line.indexOf(": ");
+    if (colon >= 0) {
+        result = Line.left(colon + 1) + '\n';
+        rest = Line.mid(colon + 2);
+    }
+    while (!rest.isEmpty()) {
+        const int head = FittingHead(rest, Metrics, Width);
+        result += rest.left(head).trimmed();
+        rest = rest.mid(head).trimmed();
+        if (!rest.isEmpty())
+            result += '\n';
+    }
+    return result;
+}
+
+TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
+{
+    PrepareForm(this, "FormChangePswd", "Сменить пароль", FormWidth, 455, fsOnTop | fsNoBorderIcons);
+    ShowStarsForPasswords(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    PanelMain = new QWidget(this);
+    PanelMain->setObjectName("PanelMain");
+    outer->addWidget(PanelMain);
+    auto *column = new QVBoxLayout(PanelMain);
+    column->setContentsMargins(Border, Border, Border, Border);
+    column->setSpacing(0);
+
+    PanelLogin = AddPanel(column, "PanelLogin", LabelLogin, "Пользователь");
+    EditLogin = AddEdit(PanelLogin);
+    EditLogin->setReadOnly(true);
+    EditLogin->setEnabled(false);
+    PanelOldPswd = AddPanel(column, "PanelOldPswd", LabelOldPswd, "Текущий пароль");
+    EditOldPswd = AddEdit(PanelOldPswd);
+    PanelNewPswd1 = AddPanel(column, "PanelNewPswd1", LabelNewPswd1, "Новый пароль");
+    EditNewPswd1 = AddEdit(PanelNewPswd1);
+    BitBtn1 = AddButton(static_cast<QBoxLayout *>(PanelNewPswd1->layout()), "", "Вкл./выкл. отображение пароля");
+    BitBtn1->setIcon(EyeIcon());
+    BitBtn1->setFixedWidth(32);
+    PanelGenPswd = AddPanel(column, "PanelGenPswd", LabelGenPswd, "");
+    auto *genRow = static_cast<QBoxLayout *>(PanelGenPswd->layout());
+    BitBtnGenPswd = AddButton(genRow, "Сгенерировать пароль",
+                              "Сгенерировать пароль в соответствии с требованиями к составу пароля");
+    SpinEditGenPswd = new QSpinBox(PanelGenPswd);
+    SpinEditGenPswd->setRange(1, 255);
+    SpinEditGenPswd->setValue(10);
+    SpinEditGenPswd->setToolTip("Длина генерируемого пароля");
+    genRow->addWidget(SpinEditGenPswd);
+    PanelNewPswd2 = AddPanel(column, "PanelNewPswd2", LabelNewPswd2, "Повторить пароль");
+    EditNewPswd2 = AddEdit(PanelNewPswd2);
+    EditNewPswd2->installEventFilter(this);
+
+    LabelPswdPolicyRule = new QLabel("Требования к составу пароля");
+    LabelPswdPolicyRule->setAlignment(Qt::AlignCenter);
+    SetPixelFont(LabelPswdPolicyRule);
+    column->addWidget(LabelPswdPolicyRule);
+    PanelPswdRules = new QWidget;
+    PanelPswdRules->setObjectName("PanelPswdRules");
+    auto *rules = new QVBoxLayout(PanelPswdRules);
+    rules->setContentsMargins(0, 0, 0, 0);
+    rules->setSpacing(0);
+    column->addWidget(PanelPswdRules);
+    column->addStretch(1);
+
+    PanelBottomBtn = new QWidget;
+    PanelBottomBtn->setObjectName("PanelBottomBtn");
+    auto *bottom = new QHBoxLayout(PanelBottomBtn);
+    bottom->setContentsMargins(0, Border, 0, 0);
+    bottom->addStretch(1);
+    ButtonSave = AddButton(bottom, "Сохранить", "");
+    ButtonCancel = AddButton(bottom, "Отмена", "");
+    for (QPushButton *b : {ButtonSave, ButtonCancel}) {
+        b->setFixedSize(120, 34);
+        SetPixelFont(b);
+    }
+    column->addWidget(PanelBottomBtn);
+
+    for (QLineEdit *edit : {EditOldPswd, EditNewPswd1, EditNewPswd2})
+        edit->setEchoMode(QLineEdit::Password);
+
+    connect(EditNewPswd1, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditNewPswd1Change(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtnGenPswd, &QPushButton::clicked, this, [this] { Guarded([this] { BitBtnGenPswdClick(); }); });
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonSaveClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+}
+
+TFormChangePswd::~TFormChangePswd()
+{
+    if (FormChangePswd == this)
+        FormChangePswd = nullptr;
+}
+
+int TFormChangePswd::ShowFor(int32_t Index, TFormChngPswdMode AMode)
+{
+    SetMode(AMode);
+    FUserIndex = Index;
+    FillLogin();
+    FormShow();
+    return Dialogs().ShowModal(*this);
+}
+
+void TFormChangePswd::SetMode(TFormChngPswdMode AMode)
+{
+    FMode = AMode;
+    const bool reset = AMode == TFormChngPswdMode::cfmReset;
+    setWindowTitle(reset ? "Установить временный пароль" : "Сменить пароль");
+    EditOldPswd->setEnabled(!reset);
+}
+
+void TFormChangePswd::ClearEdits()
+{
+    for (QLineEdit *edit : {EditLogin, EditNewPswd1, EditNewPswd2, EditOldPswd})
+        edit->clear();
+}
+
+void TFormChangePswd::FillLogin()
+{
+    ClearEdits();
+    const TUser *user = UserBase && FUserIndex >= 0 ? UserBase->UserAt(FUserIndex) : nullptr;
+    if (user)
+        EditLogin->setText(QString::fromStdString(user->GetLogin()));
+}
+
+void TFormChangePswd::FormShow()
+{
+    BuildRuleLabels();
+    for (QLabel *label : RuleLabels)
+        SetTextColor(label, clDefault);
+    setResult(QDialog::Rejected);
+    // The rule texts change with the policy: the height follows them.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    setFixedSize(FormWidth, heightForWidth(FormWidth) > 0 ? heightForWidth(FormWidth) : sizeHint().height());
+}
+
+void TFormChangePswd::BuildRuleLabels()
+{
+    if (!UserBase)
+        return;
+    std::string description;
+    UserBase->Policy().GetDescription(description);
+    std::vector<QString> lines;
+    for (const QString &line : QString::fromStdString(description).split('\n', Qt::SkipEmptyParts))
+        lines.push_back(line);
+    const int width = FormWidth - 4 * Border;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k == RuleLabels.size()) {
+            auto *label = new QLabel(PanelPswdRules);
+            label->setTextFormat(Qt::PlainText);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            label->setContentsMargins(Border, Border, Border, Border);
+            PanelPswdRules->layout()->addWidget(label);
+            RuleLabels.push_back(label);
+        }
+        QLabel *label = RuleLabels[k];
+        label->setWordWrap(false);
+        label->setText(WrapLine(lines[k], label->fontMetrics(), width));
+        label->setWordWrap(true);
+    }
+}
+
+void TFormChangePswd::EditNewPswd1Change()
+{
+    // Keys pressed with Ctrl (copying, pasting) leave the colours as they were.
+    if (QGuiApplication::keyboardModifiers() & Qt::ControlModifier)
+        return;
+    ColourRules();
+}
+
+void TFormChangePswd::ColourRules()
+{
+    if (!UserBase)
+        return;
+    const TCheckPswdResult result = UserBase->Policy().CheckPassword(EditNewPswd1->text().toStdString());
+    for (size_t k = 0; k < RuleLabels.size(); ++k)
+        SetTextColor(RuleLabels[k], result & (1u << k) ? clRed : clDefault);
+}
+
+void TFormChangePswd::BitBtn1Click()
+{
+    EditNewPswd1->setEchoMode(EditNewPswd1->echoMode() == QLineEdit::Password ? QLineEdit::Normal
+                                                                               : QLineEdit::Password);
+}
+
+void TFormChangePswd::BitBtnGenPswdClick()
+{
+    if (!UserBase)
+        return;
+    const TPswdPolicy &policy = UserBase->Policy();
+    int least = 0;
+    const std::pair<TRuleComparison, int32_t> classes[] = {{policy.UpperCmp(), policy.UpperCount()},
+                                                           {policy.LowerCmp(), policy.LowerCount()},
+                                                           {policy.DigitCmp(), policy.DigitCount()},
+                                                           {policy.SpecialCmp(), policy.SpecialCount()}};
+    for (const auto &[cmp, count] : classes)
+        if (cmp == rcGe || cmp == rcGt || cmp == rcEq)
+            least += count;
+    if (SpinEditGenPswd->value() < least)
+        SpinEditGenPswd->setValue(least); // the spin edit keeps 1..255
+    std::string password;
+    if (!policy.GeneratePassword(password, static_cast<uint8_t>(SpinEditGenPswd->value()), false)) {
+        Dialogs().ShowMessage("Невозможно сгенерировать пароль: требования к составу пароля противоречат друг другу.");
+        return;
+    }
+    EditNewPswd1->setText(QString::fromStdString(password));
+    EditNewPswd1Change();
+}
+
+bool TFormChangePswd::NewPasswordAccepted(const std::string &Password)
+{
+    if (EditNewPswd1->text() != EditNewPswd2->text()) {
+        Dialogs().ShowMessage("Введенные пароли не совпадают");
+        return false;
+    }
+    if (!(UserBase->Policy().CheckPassword(Password) & PswdRuleBit(cprValid))) {
+        Dialogs().ShowMessage("Пароль не соответствует установленным требованиям.");
+        return false;
+    }
+    // Only the user who knows the password may change it.
+    if (FMode == TFormChngPswdMode::cfmChange &&
+        !UserBase->IsCurrentPassword(FUserIndex, EditOldPswd->text().toStdString())) {
+        Dialogs().ShowMessage("Неверный текущий пароль");
+        return false;
+    }
+    return true;
+}
+
+void TFormChangePswd::ButtonSaveClick()
+{
+    if (!UserBase)
+        return;
+    const std::string password = TrimControls(EditNewPswd1->text().toStdString());
+    if (!NewPasswordAccepted(password))
+        return;
+    const bool stored = FMode == TFormChngPswdMode::cfmChange ? UserBase->ChangePassword(FUserIndex, password)
+                                                              : UserBase->ResetPassword(FUserIndex, password);
+    if (!stored) {
+        Dialogs().ShowMessage("Пароль совпадает с одним из ранее использованных");
+        return;
+    }
+    ClearEdits();
+    accept();
+}
+
+void TFormChangePswd::reject()
+{
+    ClearEdits();
+    QDialog::reject();
+}
+
+bool TFormChangePswd::eventFilter(QObject *Watched, QEvent *Event)
+{
+    // The confirmation must be typed: neither copied nor pasted.
+    if (Watched == EditNewPswd2 && (Event->type() == QEvent::KeyPress || Event->type() == QEvent::ShortcutOverride)) {
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste)) {
+            Event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}

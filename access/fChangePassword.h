@@ -1,0 +1,71 @@
+#pragma once
+// The password dialog: an administrator sets a temporary password that the
+// user must change at the next login, or a user changes a password. While the
+// new password is typed, the policy's rules it breaks turn red; a password
+// that meets them can be generated.
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "uUserBase.h"
+
+class QFontMetrics;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+class TFormChangePswd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormChangePswd(QWidget *Parent = nullptr);
+    ~TFormChangePswd() override;
+
+    // The dialog for the account at Index; OK after a saved password.
+    int ShowFor(int32_t Index, TFormChngPswdMode AMode);
+    int ShowReset(int32_t Index) { return ShowFor(Index, TFormChngPswdMode::cfmReset); }
+    int ShowChange(int32_t Index) { return ShowFor(Index, TFormChngPswdMode::cfmChange); }
+    void SetMode(TFormChngPswdMode AMode);
+    void ClearEdits();
+    void FillLogin();
+    TFormChngPswdMode Mode() const { return FMode; }
+    int32_t UserIndex() const { return FUserIndex; }
+
+    void FormShow();
+    void EditNewPswd1Change();
+    void BitBtn1Click();
+    void BitBtnGenPswdClick();
+    void ButtonSaveClick();
+    void ButtonCancelClick() { reject(); }
+    // Escape cancels like the button.
+    void reject() override;
+
+    QWidget *PanelMain, *PanelLogin, *PanelOldPswd, *PanelNewPswd1, *PanelGenPswd, *PanelNewPswd2, *PanelPswdRules,
+        *PanelBottomBtn;
+    QLabel *LabelLogin, *LabelOldPswd, *LabelNewPswd1, *LabelGenPswd, *LabelNewPswd2, *LabelPswdPolicyRule;
+    QLineEdit *EditLogin, *EditOldPswd, *EditNewPswd1, *EditNewPswd2;
+    QPushButton *BitBtn1, *BitBtnGenPswd, *ButtonSave, *ButtonCancel;
+    QSpinBox *SpinEditGenPswd;
+    // One label per rule line of the policy, in line order.
+    std::vector<QLabel *> RuleLabels;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
+private:
+    void BuildRuleLabels();
+    void ColourRules();
+    // False, with the reason shown, when the new password may not be stored.
+    bool NewPasswordAccepted(const std::string &Password);
+
+    int32_t FUserIndex = -1;
+    TFormChngPswdMode FMode = TFormChngPswdMode::cfmChange;
+};
+
+extern TFormChangePswd *FormChangePswd;
+
+// Line as it stands when it fits Width on Metrics; otherwise broken after its
+// first ": " and wrapped so that no line is wider than Width.
+QString WrapLine(const QString &Line, const QFontMetrics &Metrics, int Width);

@@ -1,0 +1,75 @@
+#include "fTempBlocked.h"
+
+#include <QDateTimeEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "fAccessKit.h"
+#include "uAppAuth.h"
+#include "uDialogs.h"
+#include "uFormKit.h"
+
+TFormTempBlock *FormTempBlock = nullptr;
+
+TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
+{
+    PrepareForm(this, "FormTempBlock", "Временная блокировка", 256, 130, fsOnTop | fsFixedSize | fsNoBorderIcons);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    LabelLogin = new QLabel(this);
+    LabelLogin->setAlignment(Qt::AlignCenter);
+    LabelTempBlock = new QLabel("Срок действия временной блокировки", this);
+    LabelTempBlock->setWordWrap(true);
+    LabelTempBlock->setAlignment(Qt::AlignCenter);
+    DTPickerTempBlock = new QDateTimeEdit(this);
+    DTPickerTempBlock->setDisplayFormat("dd.MM.yyyy HH:mm:ss");
+    DTPickerTempBlock->setCalendarPopup(true);
+    // Wide enough for the seconds and the calendar's button.
+    DTPickerTempBlock->setFixedWidth(DTPickerTempBlock->fontMetrics().horizontalAdvance("00.00.0000 00:00:00") + 40);
+    // Empty until set: the earliest moment stands for none.
+    DTPickerTempBlock->setMinimumDateTime(DateTimeToQ(0));
+    DTPickerTempBlock->setSpecialValueText(" ");
+    DTPickerTempBlock->setDateTime(DTPickerTempBlock->minimumDateTime());
+    column->addWidget(LabelLogin);
+    column->addWidget(LabelTempBlock);
+    column->addWidget(DTPickerTempBlock, 0, Qt::AlignHCenter);
+    auto *buttons = new QHBoxLayout;
+    ButtonApply = new QPushButton("Применить", this);
+    ButtonCancel = new QPushButton("Отмена", this);
+    for (QPushButton *b : {ButtonApply, ButtonCancel}) {
+        b->setFixedSize(120, 34);
+        b->setAutoDefault(false);
+        SetPixelFont(b);
+        buttons->addWidget(b);
+    }
+    column->addLayout(buttons);
+    connect(ButtonApply, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonApplyClick(); }); });
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormTempBlock::~TFormTempBlock()
+{
+    if (FormTempBlock == this)
+        FormTempBlock = nullptr;
+}
+
+void TFormTempBlock::ShowFor(int32_t Index)
+{
+    const TUser *user = UserBase ? UserBase->UserAt(Index) : nullptr;
+    if (!user)
+        return;
+    FUserIndex = Index;
+    LabelLogin->setText(QString::fromStdString(user->GetLogin()));
+    DTPickerTempBlock->setDateTime(DateTimeToQ(NowPlusSeconds(UserBase->Policy().TempBlockSec())));
+    setResult(QDialog::Rejected);
+    Dialogs().ShowModal(*this);
+}
+
+void TFormTempBlock::ButtonApplyClick()
+{
+    if (TUser *user = UserBase ? UserBase->UserAt(FUserIndex) : nullptr)
+        user->SetTempBlockUntil(QToDateTime(DTPickerTempBlock->dateTime()));
+    accept();
+}

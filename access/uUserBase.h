@@ -1,0 +1,195 @@
+#pragma once
+// The user database of the running program: the accounts with the login state,
+// the password policy and the role model, read from the data folder when it is
+// made and written back when it is freed. It names the logged-in user on a
+// label of the main window and opens the access-control windows, both reached
+// through the small interfaces below, which the window layers fill.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uPswdPolicy.h"
+#include "uRoleModel.h"
+#include "uUserBaseTypes.h"
+
+class TUserBase;
+
+// The modes of the login dialog and of the password dialog.
+enum class TFormAuthMode { cfmLoginUser, cfmLoginAdmin, cfmChange };
+enum class TFormChngPswdMode { cfmReset, cfmChange };
+
+// The main window's control that names the logged-in user.
+class TLoginControl {
+public:
+    virtual ~TLoginControl() = default;
+    virtual void SetCaption(const std::string &Caption) = 0;
+    // A click on the control runs Handler; an empty one detaches it.
+    virtual void SetOnClick(std::function<void()> Handler) = 0;
+    // The control's lower left corner in screen coordinates.
+    virtual void ScreenBottomLeft(int &X, int &Y) const = 0;
+};
+
+// The access-control windows, made for one user base when it is created and
+// freed with it. Each call shows a window and returns when it has closed.
+class TAccessWindows {
+public:
+    virtual ~TAccessWindows() = default;
+    // The login dialog in Mode.
+    virtual void ShowLogin(TFormAuthMode Mode) = 0;
+    // The user menu at the screen point X, Y; its items run the user base's
+    // OnMenuChangeUser, OnMenuChangePassword and OnMenuLogout.
+    virtual void PopupUserMenu(int X, int Y) = 0;
+    // The password dialog for the account at Index; true when a password was saved.
+    virtual bool ShowChangePassword(int32_t Index, TFormChngPswdMode Mode) = 0;
+    // The administration panel for the administrator or system user logged in.
+    virtual void ShowAdminPanel() = 0;
+};
+
+// What makes the windows of a user base; while none is installed a user base
+// has no windows and its label's click shows nothing.
+using TAccessWindowsMaker = std::function<std::unique_ptr<TAccessWindows>(TUserBase &Base)>;
+void SetAccessWindowsMaker(TAccessWindowsMaker Maker);
+
+// The data folder of the user base: "data/" beside the program, unless a test
+// chose another (an empty text brings the program's own back).
+std::string UserDataDir();
+void SetUserDataDir(const std::string &Dir);
+
+// The initial passwords of the built-in accounts when "udbconfig.ini" names none.
+extern const char *const DefOperatorPassword; // "5870"
+extern const char *const DefEngineerPassword; // "6095"
+
+class TUserBase {
+public:
+    // Makes the windows, reads the files of the data folder and takes over
+    // ALoginControl (which may be none). A file that cannot be read raises out
+    // of here, so no user base exists that could write over it.
+    explicit TUserBase(TLoginControl *ALoginControl);
+    // Writes the files: every one is attempted, and each that fails is named
+    // to the user.
+    ~TUserBase();
+    TUserBase(const TUserBase &) = delete;
+    TUserBase &operator=(const TUserBase &) = delete;
+
+    // ---- Accounts
+    int32_t UserCount() const { return static_cast<int32_t>(Users.size()); }
+    TUser *UserAt(int32_t Index) const;
+    TUser *CurrentUser() const { return UserAt(CurUser); }
+    std::string LastUserLogin() const;
+    int32_t IndexOfLogin(const std::string &Login) const;
+    TUser *UserByLogin(const std::string &Login) const { return UserAt(IndexOfLogin(Login)); }
+    std::string UniqueLogin(const std::string &Login) const;
+    bool AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
+                         uint32_t RoleID, int32_t &Index);
+    bool AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
+                         uint32_t RoleID);
+    bool AddUser(const std::string &Login, const std::string &Password, const std::string &Comment,
+                 const std::string &RoleTag, int32_t &Index);
+    bool AddUser(const std::string &Login, const std::string &Password, const std::string &Comment,
+                 const std::string &RoleTag);
+    // CurUser and LastUser keep naming the same accounts; -1 when theirs goes.
+    void DeleteUser(int32_t Index);
+    // False for an index outside the list or a password from the history.
+    bool ChangePassword(int32_t Index, const std::string &Password);
+    bool ResetPassword(int32_t Index, const std::string &Password);
+    // Password is the current password of the account (taken as a login takes it).
+    bool IsCurrentPassword(int32_t Index, const std::string &Password) const;
+    void ClearUsers();
+    bool IsAdmin(int32_t Index) const;
+    bool IsSysUser(int32_t Index) const;
+
+    // ---- Login state
+    TCheckUserResult Login(const std::string &Login, const std::string &Password);
+    void Logout();
+    void SetLastUser(int32_t Index);
+    void AfterLogin();
+    void ShowLogin();
+    void SetLoginControl(TLoginControl *Control);
+    void UpdateCaption();
+    void LoginControlClick();
+    void OnMenuChangeUser();
+    void OnMenuChangePassword();
+    void OnMenuLogout();
+    int32_t CurUserIndex() const { return CurUser; }
+    int32_t LastUserIndex() const { return LastUser; }
+
+    bool CurrentUserHasAccess(const std::string &ObjTag) const;
+    bool CurrentUserRoleIn(const std::vector<uint32_t> &RoleIDs) const;
+    bool CurrentUserHasRole(const std::string &RoleTag) const;
+    bool CurrentUserIndexIn(const std::vector<int32_t> &Indexes) const;
+    bool IsCurrentLogin(const std::string &Login) const;
+
+    // ---- Roles, access objects and groups
+    uint32_t AddRoleOfType(const std::string &Tag, const std::string &Descr, TRoleType RoleType);
+    uint32_t AddUserRole(const std::string &Tag, const std::string &Descr) { return AddRoleOfType(Tag, Descr, rotUser); }
+    uint32_t AddAdminRole(const std::string &Tag, const std::string &Descr) { return AddRoleOfType(Tag, Descr, rotAdmin); }
+    uint32_t AddSysUserRole(const std::string &Tag, const std::string &Descr)
+    {
+        return AddRoleOfType(Tag, Descr, rotSysUser);
+    }
+    int32_t RoleCount() const { return FRoleModel->RoleCount(); }
+    TRole *RoleAt(int32_t Index) const { return FRoleModel->GetRole(Index); }
+    std::string RoleTagByID(uint32_t ID) const { return FRoleModel->RoleTagByID(ID); }
+    int32_t GroupCount() const { return FRoleModel->GroupCount(); }
+    TAccessGroup *GroupAt(int32_t Index) const { return FRoleModel->GetGroup(Index); }
+    int32_t AccessObjCount() const { return FRoleModel->ObjCount(); }
+    TAccessObj *AccessObjAt(int32_t Index) const { return FRoleModel->GetAccessObj(Index); }
+    uint32_t AddGroup(const std::string &Name, const std::string &Descr) { return FRoleModel->AddGroup(Name, Descr); }
+    uint32_t AddAccessObj(const std::string &Tag, const std::string &Descr, const std::string &GroupName)
+    {
+        return FRoleModel->AddAccessObj(Tag, Descr, GroupName);
+    }
+    void GrantAccess(const std::string &ObjTag, const std::string &RoleTag) { FRoleModel->GrantAccessByTag(ObjTag, RoleTag); }
+    bool GrantAccessByID(uint32_t ObjID, uint32_t RoleID) { return FRoleModel->GrantAccess(ObjID, RoleID); }
+    void RevokeAccess(const std::string &ObjTag, const std::string &RoleTag)
+    {
+        FRoleModel->RevokeAccessByTag(ObjTag, RoleTag);
+    }
+    // The accounts of the role move to the role tagged NewTag, or are deleted
+    // when it names no other role; then the role model deletes the role.
+    bool DeleteRole(const std::string &Tag, const std::string &NewTag);
+    bool DeleteRoleAt(int32_t Index, const std::string &NewTag);
+
+    TPswdPolicy &Policy() const { return *FPolicy; }
+    TRoleModel &RoleModel() const { return *FRoleModel; }
+
+    // ---- Files and settings
+    const std::string &DataDir() const { return FDataDir; }
+    const std::string &UserDir() const { return FUserDir; }
+    // The built-in accounts' initial passwords of "udbconfig.ini".
+    const std::string &OperatorPassword() const { return FOperatorPassword; }
+    const std::string &EngineerPassword() const { return FEngineerPassword; }
+    void Load(const std::string &Path);
+    void Save(const std::string &Path);
+    void SaveHashFile();
+    void LoadConfig();
+    void SaveConfig();
+    void SaveUsers() { Save(FUserDir + "udb"); }
+    void SaveUser(int32_t Index);
+    void SetDataDir(const std::string &Dir);
+    void Reset();
+    // The check value of "udb" that "udbh" holds.
+    static std::string HashStub() { return {}; }
+
+private:
+    void AddDefaultRoles();
+    void MoveAccountsOfRole(uint32_t Old, const std::string &NewTag);
+    void ShowWindowsLogin(TFormAuthMode Mode);
+    void SaveAllAtExit();
+
+    // Made first and freed last, so that the windows outlive every call on them.
+    std::unique_ptr<TAccessWindows> Windows;
+    std::vector<std::unique_ptr<TUser>> Users;
+    TLoginControl *LoginControl = nullptr;
+    std::string FDataDir;
+    std::unique_ptr<TRoleModel> FRoleModel;
+    int32_t CurUser = -1;
+    int32_t LastUser = -1;
+    std::string FUserDir;
+    std::unique_ptr<TPswdPolicy> FPolicy;
+    std::string FOperatorPassword = DefOperatorPassword;
+    std::string FEngineerPassword = DefEngineerPassword;
+    bool FLoadFailed = false;
+};

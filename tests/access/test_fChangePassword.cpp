@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QtTest/QTest>
+
+#include "AccessWindowsFixture.h"
+
+namespace {
+
+const QColor Red(255, 0, 0);
+
+class PasswordDialogTest : public TAccessWindowsFixture {
+protected:
+    // The rule lines shown red, by number.
+    static std::vector<size_t> RedRules()
+    {
+        std::vector<size_t> Red;
+        for (size_t K = 0; K < FormChangePswd->RuleLabels.size(); ++K)
+            if (FormChangePswd->RuleLabels[K]->palette().color(QPalette::WindowText) == ::Red) Red.push_back(K);
+        return Red;
+    }
+    // Opens the dialog for the account in Mode and runs Act in it; gives the result.
+    int Open(int32_t Index, TFormChngPswdMode Mode, std::function<void()> Act)
+    {
+        Dialogs.Modals = {[Act](QDialog &) { Act(); }};
+        return FormChangePswd->ShowFor(Index, Mode);
+    }
+    static void Fill(const char *Old, const char *New1, const char *New2)
+    {
+        FormChangePswd->EditOldPswd->setText(QString::fromUtf8(Old));
+        FormChangePswd->EditNewPswd1->setText(QString::fromUtf8(New1));
+        FormChangePswd->EditNewPswd2->setText(QString::fromUtf8(New2));
+    }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> M;
+        for (const std::string &S : Dialogs.Shown)
+            if (S.rfind("message: ", 0) == 0) M.push_back(S.substr(9));
+        return M;
+    }
+};
+
+} // namespace
+
+TEST_F(PasswordDialogTest, ModesAndRuleLines)
+{
+    ASSERT_NE(FormChangePswd, nullptr);
+    EXPECT_EQ(FormChangePswd->windowTitle().toStdString(), "Сменить пароль");
+    EXPECT_FALSE(FormChangePswd->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 10);
+    EXPECT_EQ(FormChangePswd->BitBtnGenPswd->text().toStdString(), "Сгенерировать пароль");
+    EXPECT_EQ(FormChangePswd->BitBtn1->toolTip().toStdString(), "Вкл./выкл. отображение пароля");
+    EXPECT_EQ(FormChangePswd->LabelPswdPolicyRule->text().toStdString(), "Требования к составу пароля");
+    std::string Description;
+    Base().Policy().GetDescription(Description);
+    for (TFormChngPswdMode Mode : {TFormChngPswdMode::cfmReset, TFormChngPswdMode::cfmChange}) {
+        const bool Reset = Mode == TFormChngPswdMode::cfmReset;
+        Open(UserEngineer, Mode, [&] {
+            EXPECT_EQ(FormChangePswd->windowTitle().toStdString(),
+                      Reset ? "Установить временный пароль" : "Сменить пароль");
+            EXPECT_EQ(FormChangePswd->EditOldPswd->isEnabled(), !Reset);
+            EXPECT_EQ(FormChangePswd->EditLogin->text().toStdString(), "Engineer");
+            EXPECT_FALSE(FormChangePswd->EditLogin->isEnabled());
+            // Twelve lines, in order, none red yet.
+            ASSERT_EQ(FormChangePswd->RuleLabels.size(), 12u);
+            // Long lines are wrapped to the dialog's width.
+            QString Shown;
+            for (QLabel *L : FormChangePswd->RuleLabels) Shown += L->text() + "\n";
+            EXPECT_EQ(Shown.remove(' ').remove('\n'), QString::fromStdString(Description).remove(' ').remove('\n'));
+            EXPECT_TRUE(RedRules().empty());
+        });
+    }
+    // A policy change shows at the next showing, on the same labels.
+    QLabel *First = FormChangePswd->RuleLabels[0];
+    Base().Policy().SetMinLength(12);
+    Open(0, TFormChngPswdMode::cfmChange, [&] {
+        EXPECT_EQ(FormChangePswd->RuleLabels[0], First);
+        EXPECT_EQ(First->text().toStdString(), "Количество символов в пароле, не менее: 12");
+    });
+}
+
+TEST_F(PasswordDialogTest, LongLinesBreakAfterTheirColonAndFitTheWidth)
+{
+    const QFontMetrics M(QApplication::font());
+    const QString Short = "Допустимые цифры: 1234567890";
+    EXPECT_EQ(WrapLine(Short, M, 1000), Short);
+    const QString Long = "Допустимые заглавные буквы: " + QString::fromUtf8(DefUpperSet);
+    const QString Wrapped = WrapLine(Long, M, 220);
+    EXPECT_TRUE(Wrapped.startsWith("Допустимые заглавные буквы:\n")) << Wrapped.toStdString();
+    EXPECT_EQ(QString(Wrapped).remove('\n').remove(' '), QString(Long).remove(' '));
+    const QStringList Lines = Wrapped.split('\n');
+    EXPECT_GT(Lines.size(), 2);
+    for (const QString &Line : Lines.mid(1)) EXPECT_LE(M.horizontalAdvance(Line), 220) << Line.toStdString();
+    // Without ": " the whole line is wrapped, at blanks where it can.
+    const QString Plain = "Одинаковые символы не должны располагаться рядом";
+    const QString Words = WrapLine(Plain, M, M.horizontalAdvance("Одинаковые символы не"));
+    EXPECT_TRUE(Words.startsWith("Одинаковые символы не\n")) << Words.toStdString();
+    EXPECT_EQ(Words.split(QRegularExpression("\\s+")), Plain.split(' '));
+}
+
+TEST_F(PasswordDialogTest, BrokenRulesTurnRedWhileTyping)
+{
+    Open(0, TFormChngPswdMode::cfmChange, [&] {
+        QTest::keyClicks(FormChangePswd->EditNewPswd1, "a");
+        // Too short, no capital, no digit, no special character.
+        EXPECT_EQ(RedRules(), (std::vector<size_t>{0, 2, 6, 8}));
+        FormChangePswd->EditNewPswd1->insert("Ж");
+        EXPECT_EQ(RedRules(), (std::vector<size_t>{0, 1, 6, 8}));
+        // Typed with Ctrl held: the colours stay until the next change without it.
+        FormChangePswd->EditNewPswd1->setText("Abcdef1!");
+        EXPECT_TRUE(RedRules().empty());
+        QTest::keyPress(FormChangePswd->EditNewPswd1, Qt::Key_Control, Qt::ControlModifier);
+        FormChangePswd->EditNewPswd1->setText("x");
+        EXPECT_TRUE(RedRules().empty());
+        QTest::keyRelease(FormChangePswd->EditNewPswd1, Qt::Key_Control);
+        QTest::keyClicks(FormChangePswd->EditNewPswd1, "y");
+        EXPECT_EQ(RedRules(), (std::vector<size_t>{0, 2, 6, 8}));
+    });
+}
+
+TEST_F(PasswordDialogTest, ShowHideAndTheConfirmationMustBeTyped)
+{
+    Open(0, TFormChngPswdMode::cfmChange, [&] {
+        FormChangePswd->BitBtn1->click();
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Normal);
+        FormChangePswd->BitBtn1->click();
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Password);
+        FormChangePswd->EditNewPswd2->ensurePolished();
+        FormChangePswd->EditNewPswd2->setText("pw");
+        EXPECT_EQ(FormChangePswd->EditNewPswd2->displayText().toStdString(), "**");
+        FormChangePswd->EditNewPswd2->clear();
+
+        QApplication::clipboard()->setText("Abcdef1!");
+        QTest::keyClick(FormChangePswd->EditNewPswd2, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_TRUE(FormChangePswd->EditNewPswd2->text().isEmpty());
+        // Pasting into the new password itself is allowed.
+        QTest::keyClick(FormChangePswd->EditNewPswd1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->text().toStdString(), "Abcdef1!");
+        QTest::keyClicks(FormChangePswd->EditNewPswd2, "Ab");
+        EXPECT_EQ(FormChangePswd->EditNewPswd2->text().toStdString(), "Ab");
+    });
+}
+
+TEST_F(PasswordDialogTest, GeneratorMeetsTheCountRule)
+{
+    Open(0, TFormChngPswdMode::cfmChange, [&] {
+        FormChangePswd->SpinEditGenPswd->setValue(1);
+        FormChangePswd->BitBtnGenPswd->click();
+        // Four classes of at least one: the length is raised to 4, which breaks the minimum length.
+        EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 4);
+        const std::string Generated = FormChangePswd->EditNewPswd1->text().toStdString();
+        EXPECT_EQ(Generated.size(), 4u);
+        EXPECT_EQ(RedRules(), std::vector<size_t>{0});
+        EXPECT_TRUE(FormChangePswd->EditNewPswd2->text().isEmpty());
+        FormChangePswd->SpinEditGenPswd->setValue(12);
+        FormChangePswd->BitBtnGenPswd->click();
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->text().size(), 12);
+        EXPECT_TRUE(RedRules().empty());
+        FormChangePswd->EditOldPswd->setText("5870");
+        FormChangePswd->ButtonSave->click();
+    });
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Введенные пароли не совпадают"});
+
+    // A policy no password can meet: a message, and the edit as it was.
+    TPswdPolicy &P = Base().Policy();
+    P.SetUpperCmp(rcEq);
+    P.SetUpperCount(0);
+    P.SetLowerCmp(rcEq);
+    P.SetLowerCount(0);
+    P.SetDigitCmp(rcEq);
+    P.SetDigitCount(0);
+    P.SetSpecialSet("!");
+    P.SetSpecialCmp(rcEq);
+    P.SetSpecialCount(2);
+    Dialogs.Shown.clear();
+    Open(0, TFormChngPswdMode::cfmChange, [&] {
+        FormChangePswd->EditNewPswd1->setText("kept");
+        FormChangePswd->BitBtnGenPswd->click();
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->text().toStdString(), "kept");
+    });
+    EXPECT_EQ(Messages().size(), 1u);
+}
+
+TEST_F(PasswordDialogTest, SaveChecksInOrder)
+{
+    const struct {
+        const char *What, *Old, *New1, *New2;
+        const char *Message; // none: saved
+    } Cases[] = {
+        {"confirmation differs", "5870", "Abcdef1!", "Abcdef1?", "Введенные пароли не совпадают"},
+        {"rules broken", "wrong too", "abc", "abc", "Пароль не соответствует установленным требованиям."},
+        {"wrong current password", "5871", "Abcdef1!", "Abcdef1!", "Неверный текущий пароль"},
+        {"saved, blanks dropped", "5870", " Abcdef1! ", " Abcdef1! ", nullptr},
+        {"the history refuses the current one", "Abcdef1!", "Abcdef1!", "Abcdef1!",
+         "Пароль совпадает с одним из ранее использованных"},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        Dialogs.Shown.clear();
+        const int Result = Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+            Fill(C.Old, C.New1, C.New2);
+            FormChangePswd->ButtonSave->click();
+        });
+        if (C.Message) {
+            EXPECT_EQ(Messages(), std::vector<std::string>{C.Message});
+            EXPECT_EQ(Result, QDialog::Rejected);
+        } else {
+            EXPECT_TRUE(Messages().empty());
+            EXPECT_EQ(Result, QDialog::Accepted);
+            EXPECT_TRUE(FormChangePswd->EditNewPswd1->text().isEmpty());
+        }
+    }
+    EXPECT_EQ(Base().Login("Operator", "Abcdef1!"), curValid);
+}
+
+TEST_F(PasswordDialogTest, ResetNeedsNoCurrentPasswordAndStartsTheActivation)
+{
+    const int Result = Open(UserEngineer, TFormChngPswdMode::cfmReset, [&] {
+        Fill("", "Temp0rary!", "Temp0rary!");
+        FormChangePswd->ButtonSave->click();
+    });
+    EXPECT_EQ(Result, QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(Base().UserAt(UserEngineer)->ActivationDeadline(), NowPlusSeconds(432000));
+    EXPECT_EQ(Base().Login("Engineer", "Temp0rary!"), curNotActive);
+    // Cancel clears the edits and changes nothing.
+    EXPECT_EQ(Open(UserEngineer, TFormChngPswdMode::cfmReset,
+                   [&] {
+                       Fill("", "Other0ne!", "Other0ne!");
+                       FormChangePswd->ButtonCancel->click();
+                   }),
+              QDialog::Rejected);
+    EXPECT_TRUE(FormChangePswd->EditNewPswd1->text().isEmpty());
+    EXPECT_EQ(Base().Login("Engineer", "Temp0rary!"), curNotActive);
+}

@@ -1,0 +1,568 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "FakeCoreUI.h"
+#include "UserBaseFixture.h"
+#include "fMain.h"
+#include "uAppAuth.h"
+#include "uDataFiles.h"
+#include "uUserBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ModeName(TFormAuthMode Mode)
+{
+    switch (Mode) {
+    case TFormAuthMode::cfmLoginUser: return "login";
+    case TFormAuthMode::cfmLoginAdmin: return "admin";
+    case TFormAuthMode::cfmChange: return "change";
+    }
+    return {};
+}
+
+// Windows that do what the test scripts and note what was asked of them.
+class TFakeWindows : public TAccessWindows {
+public:
+    void ShowLogin(TFormAuthMode Mode) override
+    {
+        Calls.push_back("login dialog: " + ModeName(Mode));
+        if (OnLogin) OnLogin();
+    }
+    void PopupUserMenu(int X, int Y) override
+    {
+        Calls.push_back("menu at " + std::to_string(X) + "," + std::to_string(Y));
+        if (OnMenu) OnMenu();
+    }
+    bool ShowChangePassword(int32_t Index, TFormChngPswdMode Mode) override
+    {
+        Calls.push_back("password dialog: " + std::to_string(Index) +
+                        (Mode == TFormChngPswdMode::cfmChange ? " change" : " reset"));
+        return true;
+    }
+    void ShowAdminPanel() override
+    {
+        Calls.push_back("admin panel: " + (UserBase->CurrentUser() ? UserBase->CurrentUser()->GetLogin() : ""));
+    }
+
+    std::vector<std::string> Calls;
+    std::function<void()> OnLogin, OnMenu;
+};
+
+class TFakeLabel : public TLoginControl {
+public:
+    void SetCaption(const std::string &Text) override { Caption = Text; }
+    void SetOnClick(std::function<void()> Handler) override { OnClick = std::move(Handler); }
+    void ScreenBottomLeft(int &X, int &Y) const override
+    {
+        X = 500;
+        Y = 42;
+    }
+    void Click() { OnClick(); }
+
+    std::string Caption = "Вход";
+    std::function<void()> OnClick;
+};
+
+bool Contains(const TBytes &B, const std::string &Text)
+{
+    return std::search(B.begin(), B.end(), Text.begin(), Text.end()) != B.end();
+}
+
+// A record of "udb" holding Login and nothing else.
+TBytes RecordOf(const std::string &Login, int32_t RoleID)
+{
+    TUser U(RoleID);
+    U.SetLogin(Login);
+    U.SetPassword("x");
+    return UserRecordToBytes(U.GetRec());
+}
+
+class UserBaseTest : public TUserBaseFixture {
+protected:
+    void InstallWindows()
+    {
+        SetAccessWindowsMaker([this](TUserBase &) {
+            auto W = std::make_unique<TFakeWindows>();
+            Windows = W.get();
+            return W;
+        });
+    }
+    TUserBase &Base() { return *UserBase; }
+    std::string Udb() const { return Dir + "udb"; }
+
+    TFakeWindows *Windows = nullptr;
+    TFakeLabel Label; // outlives the user base, as the main window's label does
+};
+
+} // namespace
+
+// ---- Files -------------------------------------------------------------------------
+
+TEST_F(UserBaseTest, FirstStartWritesTheBuiltInAccountsHashedAtExit)
+{
+    StartUserBase(nullptr);
+    EXPECT_EQ(UserOperator, 0);
+    EXPECT_EQ(UserEngineer, 1);
+    EXPECT_EQ(Base().LastUserLogin(), "Operator");
+    EXPECT_EQ(Base().CurUserIndex(), -1);
+    EXPECT_FALSE(FileExists(Udb()));
+    FreeUserBase();
+
+    const TBytes Udb = ReadFileBytes(this->Udb());
+    EXPECT_EQ(Udb.size(), 2 * UserRecordSize);
+    EXPECT_FALSE(Contains(Udb, "5870"));
+    EXPECT_FALSE(Contains(Udb, "6095"));
+    EXPECT_EQ(ReadFileBytes(Dir + "udbh"), TBytes{'\n'});
+    EXPECT_TRUE(FileExists(Dir + "pp"));
+    EXPECT_TRUE(FileExists(Dir + "rolsh"));
+
+    // The next start finds them where they were and keeps a changed password.
+    StartUserBase(nullptr);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curValid);
+    ASSERT_TRUE(Base().ChangePassword(0, "Qwerty1!"));
+    Restart();
+    EXPECT_EQ(UserOperator, 0);
+    EXPECT_EQ(UserEngineer, 1);
+    EXPECT_EQ(Base().UserCount(), 2);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curPswdFail);
+    EXPECT_EQ(Base().Login("Operator", "Qwerty1!"), curValid);
+}
+
+TEST_F(UserBaseTest, BuiltInPasswordsComeFromTheConfiguration)
+{
+    WriteDataFile("udbconfig.ini", "OperatorPassword=op=1 \nEngineerPassword=\n");
+    StartUserBase(nullptr);
+    EXPECT_EQ(Base().UserDir(), Dir);
+    // Blanks around a password are dropped as at every login.
+    EXPECT_EQ(Base().Login("Operator", "op=1"), curValid);
+    EXPECT_EQ(Base().Login("Engineer", ""), curValid);
+    EXPECT_EQ(Base().Login("Engineer", "6095"), curPswdFail);
+    // Once the accounts exist, the setting no longer matters.
+    WriteDataFile("udbconfig.ini", "");
+    Restart();
+    EXPECT_EQ(Base().Login("Operator", "op=1"), curValid);
+}
+
+TEST_F(UserBaseTest, RecordsLoadWholeAndSkipEmptyLogins)
+{
+    ForceDirectories(Dir);
+    {
+        CreateUserBase(nullptr);
+        AddRole("operator", "");
+        FreeUserBase();
+    }
+    TBytes File;
+    for (const TBytes &R : {RecordOf("a", 3), RecordOf("", 3), RecordOf("b", 77), RecordOf("c", 3)})
+        File.insert(File.end(), R.begin(), R.end());
+    File.insert(File.end(), 100, 0x55); // a short tail
+    WriteFileAtomic(Udb(), File);
+    CreateUserBase(nullptr);
+    ASSERT_EQ(Base().UserCount(), 3);
+    EXPECT_EQ(Base().UserAt(0)->GetLogin(), "a");
+    EXPECT_EQ(Base().UserAt(2)->GetLogin(), "c");
+    // Nonsensical values load as they are.
+    EXPECT_EQ(Base().UserAt(1)->RoleID(), 77);
+    FreeUserBase();
+    EXPECT_EQ(ReadFileBytes(Udb()).size(), 3 * UserRecordSize);
+}
+
+TEST_F(UserBaseTest, ConfigurationFormsPlaceTheAccountsFile)
+{
+    const std::string Other = Root + "/u/";
+    struct Case {
+        std::string Config;
+        std::string Expected; // the folder of "udb"
+    } Cases[] = {
+        {"Dir=" + Other + "\n", Other},
+        {"Dir=" + Root + "/acc", Root + "/acc"},          // a prefix, nothing added
+        {"dir=" + Other + "\n", Dir},                     // the key's case counts
+        {" Dir=" + Other + "\n", Dir},                    // nothing is trimmed
+        {"Dir\nOther=1\n", Dir},                          // no "Dir" line: the data folder
+        {"Dir=/nowhere/\r\nDir=" + Other + "\r\n", Other}, // the last line wins
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Config);
+        fs::remove_all(Root);
+        WriteDataFile("udbconfig.ini", C.Config);
+        StartUserBase(nullptr);
+        EXPECT_EQ(Base().UserDir(), C.Expected);
+        FreeUserBase();
+        EXPECT_EQ(ReadFileBytes(C.Expected + "udb").size(), 2 * UserRecordSize);
+        EXPECT_TRUE(FileExists(Dir + "udbh"));
+        // The next start reads them back from there.
+        StartUserBase(nullptr);
+        EXPECT_EQ(Base().UserCount(), 2);
+        FreeUserBase();
+    }
+}
+
+TEST_F(UserBaseTest, DeletedAccountsStayDeleted)
+{
+    StartUserBase(nullptr);
+    Restart();
+    Base().DeleteUser(1);
+    Base().DeleteUser(0);
+    FreeUserBase();
+    EXPECT_TRUE(ReadFileBytes(Udb()).empty());
+    CreateUserBase(nullptr);
+    EXPECT_EQ(Base().UserCount(), 0);
+    FreeUserBase();
+    // With no accounts and no file, nothing is written.
+    fs::remove(Udb());
+    fs::remove(Dir + "udbh");
+    CreateUserBase(nullptr);
+    FreeUserBase();
+    EXPECT_FALSE(FileExists(Udb()));
+    EXPECT_FALSE(FileExists(Dir + "udbh"));
+}
+
+TEST_F(UserBaseTest, FilesThatFailToLoadAreNotWrittenOver)
+{
+    StartUserBase(nullptr);
+    FreeUserBase();
+    const TBytes Accounts = ReadFileBytes(Udb());
+    const TBytes Roles = ReadFileBytes(Dir + "rols");
+    WriteFileAtomic(Dir + "pp", TBytes(10, 1)); // shorter than a policy
+    EXPECT_THROW(CreateUserBase(nullptr), EInOutError);
+    EXPECT_EQ(UserBase, nullptr);
+    EXPECT_THROW(AddRole("x", ""), EAccessError);
+    FreeUserBase();
+    EXPECT_EQ(ReadFileBytes(Udb()), Accounts);
+    EXPECT_EQ(ReadFileBytes(Dir + "rols"), Roles);
+    EXPECT_EQ(ReadFileBytes(Dir + "pp"), TBytes(10, 1));
+}
+
+TEST_F(UserBaseTest, EveryFileIsAttemptedAtExitAndEachFailureNamed)
+{
+    TFakeCoreUI UI;
+    ForceDirectories(Dir);
+    WriteFileAtomic(Root + "/blocker", TBytes{1});
+    WriteDataFile("udbconfig.ini", "Dir=" + Root + "/blocker/\n");
+    fs::create_directory(Dir + "rolsao"); // no file can replace it
+    StartUserBase(nullptr);
+    FreeUserBase();
+    ASSERT_EQ(UI.Messages.size(), 2u);
+    EXPECT_NE(UI.Messages[0].find(Root + "/blocker/udb"), std::string::npos) << UI.Messages[0];
+    EXPECT_NE(UI.Messages[1].find(Dir + "rolsao"), std::string::npos) << UI.Messages[1];
+    // The policy was saved all the same.
+    EXPECT_TRUE(FileExists(Dir + "pp"));
+}
+
+TEST_F(UserBaseTest, SaveUserReplacesOneRecord)
+{
+    StartUserBase(nullptr);
+    FreeUserBase();
+    StartUserBase(nullptr);
+    Base().UserAt(1)->SetComment("changed");
+    Base().SaveUser(1);
+    Base().SaveUser(5); // outside the list: nothing
+    const TBytes Udb = ReadFileBytes(this->Udb());
+    ASSERT_EQ(Udb.size(), 2 * UserRecordSize);
+    EXPECT_EQ(UserRecordFromBytes(Udb.data() + UserRecordSize).Comment, "changed");
+    EXPECT_EQ(UserRecordFromBytes(Udb.data()).Comment, "");
+}
+
+TEST_F(UserBaseTest, SaveConfigKeepsTheFolderAndGivenPasswords)
+{
+    WriteDataFile("udbconfig.ini", "Dir=" + Root + "/u/\nEngineerPassword=e\nJunk=1\n");
+    CreateUserBase(nullptr);
+    Base().SaveConfig();
+    EXPECT_EQ(ReadTextLines(Dir + "udbconfig.ini"),
+              (std::vector<std::string>{"Dir=" + Root + "/u/", "EngineerPassword=e"}));
+}
+
+// ---- Accounts ----------------------------------------------------------------------
+
+TEST_F(UserBaseTest, AddingAccounts)
+{
+    StartUserBase(nullptr);
+    int32_t Index = 7;
+    EXPECT_FALSE(Base().AddUser("  operator ", "p", "", "engineer", Index));
+    EXPECT_EQ(Index, 0); // the existing account, unchanged
+    EXPECT_FALSE(Base().AddUser("new", "p", "", "nobody", Index));
+    EXPECT_EQ(Index, -1);
+    EXPECT_TRUE(Base().AddUser("\t new \n", " p ", " c ", "engineer", Index));
+    EXPECT_EQ(Index, 2);
+    EXPECT_EQ(Base().UserAt(2)->GetLogin(), "new");
+    EXPECT_EQ(Base().UserAt(2)->GetComment(), " c ");
+    EXPECT_EQ(Base().UserAt(2)->GetStatusText(), "Активная");
+    EXPECT_EQ(Base().Login("new", "p"), curValid);
+    EXPECT_EQ(AddSysUser("sys", "s", ""), 3);
+    EXPECT_FALSE(Base().UserAt(3)->UseAccExpired());
+    EXPECT_EQ(AddAdministrator("adm", "a", ""), 4);
+    EXPECT_TRUE(Base().UserAt(4)->UseAccExpired());
+    EXPECT_EQ(Base().UniqueLogin("NEW"), "NEW1");
+    EXPECT_EQ(Base().UniqueLogin("fresh"), "fresh");
+}
+
+TEST_F(UserBaseTest, DeletingAnAccountKeepsTheCurrentAndLastOnTheirAccounts)
+{
+    struct Case {
+        int32_t Cur, Last, Deleted, CurAfter, LastAfter;
+    } Cases[] = {{3, 4, 2, 2, 3}, {3, 4, 3, -1, 3}, {3, 4, 4, 3, -1}, {2, 3, 4, 2, 3}, {3, 4, 9, 3, 4}};
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(C.Deleted);
+        FreeUserBase();
+        fs::remove(Udb());
+        StartUserBase(nullptr);
+        for (const char *L : {"a", "b", "c"}) Base().AddUser(L, "p", "", "operator");
+        ASSERT_EQ(Base().Login(Base().UserAt(C.Cur)->GetLogin(), "p"), curValid);
+        Base().SetLastUser(C.Last);
+        Base().DeleteUser(C.Deleted);
+        EXPECT_EQ(Base().CurUserIndex(), C.CurAfter);
+        EXPECT_EQ(Base().LastUserIndex(), C.LastAfter);
+    }
+}
+
+TEST_F(UserBaseTest, PasswordChangeAndReset)
+{
+    StartUserBase(nullptr);
+    EXPECT_FALSE(Base().ChangePassword(0, "5870")); // the history (depth 1) refuses it
+    EXPECT_FALSE(Base().ChangePassword(9, "x"));
+    EXPECT_TRUE(Base().IsCurrentPassword(0, " 5870 "));
+    EXPECT_FALSE(Base().IsCurrentPassword(0, "5871"));
+
+    ASSERT_TRUE(Base().ResetPassword(0, "temp"));
+    EXPECT_DOUBLE_EQ(Base().UserAt(0)->ActivationDeadline(), NowPlusSeconds(432000));
+    EXPECT_EQ(Base().Login("Operator", "temp"), curNotActive);
+    ASSERT_TRUE(Base().ChangePassword(0, "mine"));
+    EXPECT_EQ(Base().Login("Operator", "mine"), curValid);
+
+    // A temporary password without a lifetime must still be changed, but never too late.
+    Base().Policy().SetTempPswdValiditySec(0);
+    ASSERT_TRUE(Base().ResetPassword(1, "temp"));
+    EXPECT_DOUBLE_EQ(Base().UserAt(1)->ActivationDeadline(), EncodeDateTime(9999, 1, 1));
+    AdvanceSec(10 * 365 * 86400.0);
+    EXPECT_EQ(Base().Login("Engineer", "temp"), curNotActive);
+}
+
+// ---- Login -------------------------------------------------------------------------
+
+TEST_F(UserBaseTest, LoginMatchesTheFirstAccountAndTrims)
+{
+    StartUserBase(nullptr);
+    Base().AddUser("Оператор", "п", "", "operator");
+    struct Case {
+        const char *Login, *Password;
+        TCheckUserResult Result;
+        int32_t Cur;
+    } Cases[] = {
+        {" Operator ", "\t5870 ", curValid, 0}, {"OPERATOR", "5870", curValid, 0}, {"operator", "5870", curValid, 0},
+        {"Operator", "5871", curPswdFail, -1},  {"Operator", "5870x", curPswdFail, -1},
+        {"Operato", "5870", curLoginFail, -1},   {"Оператор", "п", curValid, 2},     {"ОПЕРАТОР", "п", curLoginFail, -1},
+        {"", "", curLoginFail, -1},
+    };
+    for (const Case &C : Cases) {
+        SCOPED_TRACE(std::string(C.Login) + "/" + C.Password);
+        Base().Logout();
+        EXPECT_EQ(Base().Login(C.Login, C.Password), C.Result);
+        EXPECT_EQ(Base().CurUserIndex(), C.Cur);
+        if (C.Cur >= 0) {
+            EXPECT_DOUBLE_EQ(Base().CurrentUser()->LastLogin(), Clock);
+        }
+    }
+}
+
+TEST_F(UserBaseTest, FirstOfTwoLoginsInOtherCaseDecides)
+{
+    StartUserBase(nullptr);
+    Base().AddUser("Mixed", "one", "", "operator");
+    FreeUserBase();
+    // Only a file can hold such a twin: the user base refuses to add one.
+    TBytes File = ReadFileBytes(Udb());
+    TUser Twin(3);
+    Twin.SetLogin("MIXED");
+    Twin.SetPassword("two");
+    const TBytes Rec = UserRecordToBytes(Twin.GetRec());
+    File.insert(File.end(), Rec.begin(), Rec.end());
+    WriteFileAtomic(Udb(), File);
+    StartUserBase(nullptr);
+    ASSERT_EQ(Base().UserCount(), 4);
+    EXPECT_EQ(Base().Login("mixed", "two"), curPswdFail);
+    EXPECT_EQ(Base().UserAt(3)->FailCount(), 0);
+    EXPECT_EQ(Base().Login("mIxEd", "one"), curValid);
+    EXPECT_EQ(Base().CurUserIndex(), 2);
+}
+
+TEST_F(UserBaseTest, NoAccountNoLogin)
+{
+    CreateUserBase(nullptr);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curLoginFail);
+}
+
+TEST_F(UserBaseTest, FailLimitBlocksAndEveryWrongPasswordRenewsTheBlock)
+{
+    StartUserBase(nullptr);
+    TUser &Op = *Base().UserAt(0);
+    for (int I = 1; I <= 4; ++I) EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail);
+    EXPECT_FALSE(Op.IsTempBlocked());
+    EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail); // the fifth
+    EXPECT_DOUBLE_EQ(Op.TempBlockUntil(), NowPlusSeconds(300));
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    EXPECT_DOUBLE_EQ(Op.TempBlockUntil(), NowPlusSeconds(300)); // the right one renews nothing
+
+    AdvanceSec(60);
+    EXPECT_EQ(Base().Login("Operator", "bad"), curTempBlocked); // the sixth, told nothing more
+    EXPECT_DOUBLE_EQ(Op.TempBlockUntil(), NowPlusSeconds(300));
+    EXPECT_EQ(Op.FailCount(), 6);
+
+    AdvanceSec(299);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    AdvanceSec(1);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curValid);
+    EXPECT_EQ(Op.FailCount(), 0);
+}
+
+TEST_F(UserBaseTest, FailLimitZeroNeverBlocks)
+{
+    StartUserBase(nullptr);
+    Base().Policy().SetFailLimit(0);
+    for (int I = 0; I < 12; ++I) EXPECT_EQ(Base().Login("Engineer", "bad"), curPswdFail);
+    EXPECT_EQ(Base().UserAt(1)->FailCount(), 12);
+    EXPECT_EQ(Base().Login("Engineer", "6095"), curValid);
+}
+
+TEST_F(UserBaseTest, FailedAttemptKeepsWhoeverWasLoggedIn)
+{
+    StartUserBase(nullptr);
+    ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+    EXPECT_EQ(Base().Login("Engineer", "bad"), curPswdFail);
+    EXPECT_EQ(Base().CurUserIndex(), 0);
+    EXPECT_TRUE(Base().IsCurrentLogin("Operator"));
+    EXPECT_FALSE(Base().IsCurrentLogin("operator"));
+}
+
+TEST_F(UserBaseTest, LastUserNeverNamesAnAdministrator)
+{
+    StartUserBase(nullptr);
+    const int32_t Admin = AddAdministrator("adm", "a", "");
+    const int32_t Sys = AddSysUser("sys", "s", "");
+    for (int32_t I : {Admin, Sys, 9, -1}) {
+        Base().SetLastUser(0);
+        Base().SetLastUser(I);
+        EXPECT_EQ(Base().LastUserIndex(), -1) << I;
+    }
+    Base().SetLastUser(1);
+    EXPECT_EQ(Base().LastUserLogin(), "Engineer");
+}
+
+// ---- The label and the windows ----------------------------------------------------
+
+TEST_F(UserBaseTest, LabelNamesTheUserAndItsClickLogsInAndOut)
+{
+    InstallWindows();
+    StartUserBase(&Label);
+    EXPECT_EQ(Label.Caption, "Войти");
+    ASSERT_NE(Windows, nullptr);
+
+    // Nobody logged in: the login dialog.
+    Windows->OnLogin = [this] { Base().Login(Base().LastUserLogin(), "5870"); };
+    Label.Click();
+    EXPECT_EQ(Windows->Calls, std::vector<std::string>{"login dialog: login"});
+    EXPECT_EQ(Label.Caption, "Operator");
+
+    // Logged in: the user menu 180 pixels left of the label's lower left corner.
+    Windows->Calls.clear();
+    Windows->OnMenu = [this] { Base().OnMenuChangePassword(); };
+    Label.Click();
+    Windows->OnMenu = [this] {
+        Windows->OnLogin = [this] { Base().Login("Engineer", "6095"); };
+        Base().OnMenuChangeUser();
+    };
+    Label.Click();
+    EXPECT_EQ(Label.Caption, "Engineer");
+    Windows->OnMenu = [this] { Base().OnMenuLogout(); };
+    Label.Click();
+    EXPECT_EQ(Label.Caption, "Войти");
+    EXPECT_EQ(Windows->Calls, (std::vector<std::string>{"menu at 320,42", "password dialog: 0 change", "menu at 320,42",
+                                                        "login dialog: change", "menu at 320,42"}));
+    EXPECT_EQ(Base().LastUserLogin(), "Engineer");
+
+    // Freeing the user base detaches the label.
+    FreeUserBase();
+    EXPECT_FALSE(Label.OnClick);
+}
+
+TEST_F(UserBaseTest, AdministratorGetsThePanelAndIsLoggedOutAfterIt)
+{
+    InstallWindows();
+    StartUserBase(&Label);
+    AddAdministrator("adm", "a", "");
+    AddSysUser("sys", "s", "");
+    for (const char *Login : {"adm", "sys"}) {
+        Windows->Calls.clear();
+        Windows->OnLogin = [this, Login] { Base().Login(Login, Login[0] == 'a' ? "a" : "s"); };
+        Label.Click();
+        EXPECT_EQ(Windows->Calls, (std::vector<std::string>{"login dialog: login", std::string("admin panel: ") + Login}));
+        EXPECT_EQ(Base().CurUserIndex(), -1);
+        EXPECT_EQ(Base().LastUserLogin(), "");
+        EXPECT_EQ(Label.Caption, "Войти");
+    }
+    // ShowLogin takes the same way whoever is logged in.
+    Windows->Calls.clear();
+    Windows->OnLogin = [this] { Base().Login("adm", "a"); };
+    ShowLogin();
+    EXPECT_EQ(Windows->Calls, (std::vector<std::string>{"login dialog: login", "admin panel: adm"}));
+    EXPECT_EQ(Label.Caption, "Войти");
+}
+
+TEST_F(UserBaseTest, WithoutWindowsAClickShowsNothing)
+{
+    StartUserBase(&Label);
+    Label.Click();
+    EXPECT_EQ(Base().CurUserIndex(), -1);
+    EXPECT_EQ(Label.Caption, "Войти");
+}
+
+// ---- Roles -------------------------------------------------------------------------
+
+TEST_F(UserBaseTest, DeletingARoleMovesOrDeletesItsAccounts)
+{
+    StartUserBase(nullptr);
+    Base().AddUser("op2", "p", "", "operator");
+    EXPECT_TRUE(Base().DeleteRole("operator", "engineer"));
+    ASSERT_EQ(Base().UserCount(), 3);
+    for (int32_t I = 0; I < 3; ++I) EXPECT_EQ(Base().RoleTagByID(Base().UserAt(I)->RoleID()), "engineer");
+
+    // A new tag that names the same role deletes the accounts with it.
+    const uint32_t Tmp = Base().AddUserRole("tmp", "");
+    Base().AddUserByRoleID("t1", "p", "", Tmp);
+    Base().AddUserByRoleID("t2", "p", "", Tmp);
+    EXPECT_TRUE(Base().DeleteRoleAt(Base().RoleModel().IndexOfRoleTag("tmp"), "tmp"));
+    EXPECT_EQ(Base().UserCount(), 3);
+    EXPECT_EQ(Base().RoleModel().IndexOfRoleTag("tmp"), -1);
+    EXPECT_FALSE(Base().DeleteRoleAt(99, ""));
+}
+
+TEST_F(UserBaseTest, DefaultRolesAndChecksOfTheLoggedInUser)
+{
+    StartUserBase(nullptr);
+    EXPECT_EQ(Base().RoleAt(0)->Tag(), "SysUser");
+    EXPECT_EQ(Base().RoleAt(1)->Tag(), "Administrator");
+    EXPECT_EQ(Base().GroupAt(0)->Descr(), "Базовая группа объектов доступа");
+    EXPECT_FALSE(IsOperator());
+    EXPECT_TRUE(NotHasRole({RoleOperator}));
+    ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+    EXPECT_TRUE(IsOperator());
+    EXPECT_FALSE(HasRole({}));
+    EXPECT_TRUE(HasRole({RoleEngineer, RoleOperator}));
+    EXPECT_TRUE(Base().CurrentUserHasRole("operator"));
+    EXPECT_FALSE(Base().CurrentUserHasRole("nobody"));
+    EXPECT_TRUE(IsCurrentUser({UserOperator}));
+    EXPECT_TRUE(IsNotCurrentUser({UserEngineer}));
+    EXPECT_FALSE(IsCurrentUser({}));
+
+    AddAccessGroup("g", "group");
+    AddAccessObj("obj", "object", "g");
+    EXPECT_TRUE(NoAccess("obj"));
+    GrantAccess("obj", "operator");
+    EXPECT_TRUE(HasAccess("obj"));
+    Base().RevokeAccess("obj", "operator");
+    EXPECT_FALSE(HasAccess("obj"));
+}
