@@ -491,8 +491,9 @@ bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget)
     return EvalConstant(T, Value) || EvalFunction(T, Value, Depth, Budget) || EvalNumber(T, Value);
 }
 
-// Reading the clock after this many characters keeps its cost out of sight
-// next to the work counted, yet reads it every few milliseconds at most.
+// Reading the clock once per this many characters looked at costs next to
+// nothing beside the work, and still notices a spent budget within a few
+// milliseconds.
 constexpr size_t WorkPerClockRead = 1 << 16;
 
 } // namespace

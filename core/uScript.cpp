@@ -388,28 +388,32 @@ void TScript::Execute()
         Compile();
     if (!Ok || M == 0)
         return;
-    M = std::min(M, Code.size());
     TTimeBudget Budget(TimeLimit);
-    int64_t Executed = 0;
     try {
-        for (size_t Line = 0; Line < M;) {
-            if (++Executed > LineLimit)
-                throw std::runtime_error("Ошибка: скрипт остановлен после " + std::to_string(LineLimit) +
-                                         " выполненных строк (бесконечный цикл?)");
-            // Rebuilding and evaluating a line costs about its length.
-            if (!Budget.Spend(Code[Line].size() + 1))
-                throw ETimeBudgetSpent();
-            if (Code[Line].starts_with(JumpMark)) {
-                bool Jump = IfVar > 0 && IfVar <= VarCount && Vars[IfVar].Value == 0;
-                Line = Jump ? static_cast<size_t>(SlotOf(Line)) : Line + 1;
-                continue;
-            }
-            ExecuteLine(static_cast<int32_t>(Line), Budget);
-            ++Line;
-        }
+        RunLines(std::min(M, Code.size()), Budget);
     } catch (const ETimeBudgetSpent &) {
         throw std::runtime_error("Ошибка: скрипт остановлен после " + FloatToText(TimeLimit.count() / 1000.0) +
                                  " с выполнения (бесконечный цикл?)");
+    }
+}
+
+void TScript::RunLines(size_t Count, TTimeBudget &Budget)
+{
+    int64_t Executed = 0;
+    for (size_t Line = 0; Line < Count;) {
+        if (++Executed > LineLimit)
+            throw std::runtime_error("Ошибка: скрипт остановлен после " + std::to_string(LineLimit) +
+                                     " выполненных строк (бесконечный цикл?)");
+        // Rebuilding and evaluating a line costs about its length.
+        if (!Budget.Spend(Code[Line].size() + 1))
+            throw ETimeBudgetSpent();
+        if (Code[Line].starts_with(JumpMark)) {
+            bool Jump = IfVar > 0 && IfVar <= VarCount && Vars[IfVar].Value == 0;
+            Line = Jump ? static_cast<size_t>(SlotOf(Line)) : Line + 1;
+            continue;
+        }
+        ExecuteLine(static_cast<int32_t>(Line), Budget);
+        ++Line;
     }
 }
 

@@ -98,6 +98,8 @@ private:
     void PushBlock(int32_t Kind, int32_t Ref, size_t LineNo);
     int32_t StatementVar(const std::string &Name);
     int32_t SlotOf(size_t Line) const;
+    // Runs the first Count lines of Code under the line limit and the budget.
+    void RunLines(size_t Count, TTimeBudget &Budget);
     void ExecuteLine(int32_t Index, TTimeBudget &Budget);
 };
 
