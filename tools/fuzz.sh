@@ -29,6 +29,10 @@ if ! command -v clang++ >/dev/null || ! clang++ -fsanitize=fuzzer "$scratch/prob
   exit 77
 fi
 
+# The harnesses' scratch files go with the rest when the script ends, even
+# from a run that libFuzzer ends without tidying up.
+export TMPDIR=$scratch
+
 launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
