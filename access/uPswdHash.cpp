@@ -39,6 +39,13 @@ std::string CryptWith(const std::string &Password, const std::string &Setting)
 
 constexpr size_t YescryptHashLength = 43;
 
+// Our one method and cost: yescrypt at libxcrypt's cost 5 (16 MB, a few
+// hundredths of a second), named by every hash we make. The cost is fixed here
+// rather than left to the library's default, so that a library with another
+// default still verifies every stored entry.
+constexpr unsigned long OwnCost = 5;
+constexpr const char *OwnSettingPrefix = "$y$j9T$";
+
 } // namespace
 
 std::string CutPassword(const std::string &Password) { return Password.substr(0, PasswordCapacity); }
@@ -46,7 +53,8 @@ std::string CutPassword(const std::string &Password) { return Password.substr(0,
 std::string HashPassword(const std::string &Password)
 {
     char Setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (!crypt_gensalt_rn("$y$", 0, nullptr, 0, Setting, sizeof Setting))
+    if (!crypt_gensalt_rn("$y$", OwnCost, nullptr, 0, Setting, sizeof Setting) ||
+        std::strncmp(Setting, OwnSettingPrefix, std::strlen(OwnSettingPrefix)) != 0)
         throw std::runtime_error("Cannot make a password salt");
     std::string Hash = CryptWith(CutPassword(Password), Setting);
     if (Hash.empty()) throw std::runtime_error("Cannot hash the password");
@@ -66,10 +74,18 @@ bool IsPasswordHash(const std::string &Entry)
            Entry.size() - HashStart - 1 == YescryptHashLength && AllCryptChars(Entry.substr(HashStart + 1));
 }
 
+bool IsOwnPasswordHash(const std::string &Entry)
+{
+    return IsPasswordHash(Entry) && Entry.starts_with(OwnSettingPrefix);
+}
+
 bool VerifyPassword(const std::string &Password, const std::string &Entry)
 {
     const std::string Cut = CutPassword(Password);
     if (!IsPasswordHash(Entry)) return SameBytes(Cut, Entry);
+    // An entry names its own cost; a damaged or planted one could ask for
+    // gigabytes and minutes on every attempt. We made none but our own.
+    if (!IsOwnPasswordHash(Entry)) return false;
     const std::string Candidate = CryptWith(Cut, Entry);
     return !Candidate.empty() && SameBytes(Candidate, Entry);
 }

@@ -17,10 +17,13 @@ std::string HashPassword(const std::string &Password);
 
 // Entry has the shape of a yescrypt string.
 bool IsPasswordHash(const std::string &Entry);
+// Entry is a yescrypt string with the method and cost HashPassword uses.
+bool IsOwnPasswordHash(const std::string &Entry);
 
 // Password matches the stored Entry: through Entry's own salt when it is a hash,
 // by exact comparison of the cut password when it is an old clear-text entry.
-// Takes the same time whatever bytes differ.
+// A hash of any other cost never matches and is never computed. Takes the same
+// time whatever bytes differ.
 bool VerifyPassword(const std::string &Password, const std::string &Entry);
 
 // Equal bytes, compared in time that depends only on the lengths.

@@ -168,7 +168,13 @@ long double Factorial(long double N)
     return Guard(Product);
 }
 
-bool Evaluate(View T, long double &Value, int Depth);
+bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget);
+
+void Spend(TTimeBudget *Budget, size_t Work)
+{
+    if (Budget && !Budget->Spend(Work))
+        throw ETimeBudgetSpent();
+}
 
 // The comparisons are guarded: a difference that overflows gives False, like
 // every other failure of a guarded operation. The equality tolerance looks at
@@ -258,7 +264,7 @@ bool SidesAllowed(char Op, bool LeftEmpty, bool RightEmpty)
     return !LeftEmpty && !RightEmpty;
 }
 
-bool SplitAtOperator(View T, size_t P, long double &Value, int Depth)
+bool SplitAtOperator(View T, size_t P, long double &Value, int Depth, TTimeBudget *Budget)
 {
     View Left = Trim(T.substr(0, P));
     View Right = Trim(T.substr(P + 1));
@@ -267,7 +273,7 @@ bool SplitAtOperator(View T, size_t P, long double &Value, int Depth)
     long double A = 0, B = 0;
     // The sides come from a normalised text and stay normalised: normalising
     // them again could join a code with its neighbours ("17O" and "R" into "OR").
-    if (!Evaluate(Left, A, Depth + 1) || !Evaluate(Right, B, Depth + 1))
+    if (!Evaluate(Left, A, Depth + 1, Budget) || !Evaluate(Right, B, Depth + 1, Budget))
         return false;
     return Combine(T[P], A, B, Value);
 }
@@ -334,7 +340,7 @@ bool IsFunctionName(View Name)
     return false;
 }
 
-bool EvalFunction(View T, long double &Value, int Depth)
+bool EvalFunction(View T, long double &Value, int Depth, TTimeBudget *Budget)
 {
     size_t Open = T.find('(');
     if (Open == View::npos || Open + 1 == T.size() || T.back() != ')')
@@ -344,7 +350,7 @@ bool EvalFunction(View T, long double &Value, int Depth)
     if (Argument.empty() || !IsFunctionName(Name))
         return false;
     long double X = 0;
-    if (!Evaluate(Argument, X, Depth + 1))
+    if (!Evaluate(Argument, X, Depth + 1, Budget))
         return false;
     return ApplyFunction(Name, X, Value);
 }
@@ -452,9 +458,10 @@ bool EvalNumber(View T, long double &Value)
 
 // Leading "+", enclosing parentheses and blanks, removed until none is left;
 // every removed pair counts as one level of nesting.
-View StripOuter(View T, int &Depth)
+View StripOuter(View T, int &Depth, TTimeBudget *Budget)
 {
     for (;;) {
+        Spend(Budget, T.size());
         View Before = T;
         while (!T.empty() && T.front() == '+')
             T.remove_prefix(1);
@@ -468,23 +475,42 @@ View StripOuter(View T, int &Depth)
     }
 }
 
-bool Evaluate(View T, long double &Value, int Depth)
+bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget)
 {
     Value = 0;
     if (T.empty())
         return true;
-    T = StripOuter(T, Depth);
+    T = StripOuter(T, Depth, Budget);
     if (T.empty() || Depth > MaxEvaluationDepth || !ParensNested(T))
         return false;
     for (View Level : {Level1, Level2, Level3, Level4}) {
         size_t P = FindOperator(T, Level);
         if (P != View::npos)
-            return SplitAtOperator(T, P, Value, Depth);
+            return SplitAtOperator(T, P, Value, Depth, Budget);
     }
-    return EvalConstant(T, Value) || EvalFunction(T, Value, Depth) || EvalNumber(T, Value);
+    return EvalConstant(T, Value) || EvalFunction(T, Value, Depth, Budget) || EvalNumber(T, Value);
 }
 
+// Reading the clock once per this many characters looked at costs next to
+// nothing beside the work, and still notices a spent budget within a few
+// milliseconds.
+constexpr size_t WorkPerClockRead = 1 << 16;
+
 } // namespace
+
+TTimeBudget::TTimeBudget(std::chrono::milliseconds Time) : Deadline(std::chrono::steady_clock::now() + Time) {}
+
+bool TTimeBudget::Spend(size_t Work)
+{
+    if (Spent)
+        return false;
+    Unchecked += Work;
+    if (Unchecked < WorkPerClockRead)
+        return true;
+    Unchecked = 0;
+    Spent = std::chrono::steady_clock::now() >= Deadline;
+    return !Spent;
+}
 
 std::string NormalizeExpression(const std::string &Text)
 {
@@ -511,9 +537,9 @@ std::string NormalizeExpression(const std::string &Text)
     return std::string(Trim(S));
 }
 
-bool EvaluateExpression(const std::string &Text, long double &Value)
+bool EvaluateExpression(const std::string &Text, long double &Value, TTimeBudget *Budget)
 {
-    return Evaluate(Text, Value, 0);
+    return Evaluate(Text, Value, 0, Budget);
 }
 
 bool EvaluateText(const std::string &Text, long double &Value)

@@ -11,6 +11,8 @@
 //   level 3:           "<", ">", "L" (<=), "R" (>=), "N" (<>, !=), "P" (=, ==), "^"
 //   level 4 (tightest): "!" (postfix factorial)
 // A value above 0.5 counts as true; comparisons and logic give exactly 1 or 0.
+#include <chrono>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -26,6 +28,27 @@ public:
 // gives False rather than exhausting the stack.
 constexpr int MaxEvaluationDepth = 1000;
 
+// The time a series of evaluations may take: a text is looked at a bounded
+// number of times per character, so counting the characters looked at tells
+// when to read the clock, which stays rare.
+class TTimeBudget {
+public:
+    explicit TTimeBudget(std::chrono::milliseconds Time);
+    // Counts Work characters; false once the budget's time has passed.
+    bool Spend(size_t Work);
+
+private:
+    std::chrono::steady_clock::time_point Deadline;
+    size_t Unchecked = 0;
+    bool Spent = false;
+};
+
+// Raised out of an evaluation that runs past its budget.
+class ETimeBudgetSpent : public std::runtime_error {
+public:
+    ETimeBudgetSpent() : std::runtime_error("Time budget spent") {}
+};
+
 // Upper-cases the ASCII letters, replaces the word and two-character operators
 // by their codes and removes the blanks at both ends.
 std::string NormalizeExpression(const std::string &Text);
@@ -33,8 +56,9 @@ std::string NormalizeExpression(const std::string &Text);
 // Evaluates a normalised expression. False for a text that is no valid
 // expression and for a failed guarded operation (comparisons, "^", "!", FACT,
 // LN, EXP, LOG, LIMIT, NOT); Value is then meaningless. Throws EMathError when
-// an unguarded operation gives a result that is not finite.
-bool EvaluateExpression(const std::string &Text, long double &Value);
+// an unguarded operation gives a result that is not finite, and
+// ETimeBudgetSpent when a Budget is given and its time passes.
+bool EvaluateExpression(const std::string &Text, long double &Value, TTimeBudget *Budget = nullptr);
 
 // NormalizeExpression followed by EvaluateExpression.
 bool EvaluateText(const std::string &Text, long double &Value);

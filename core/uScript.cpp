@@ -388,18 +388,31 @@ void TScript::Execute()
         Compile();
     if (!Ok || M == 0)
         return;
-    M = std::min(M, Code.size());
+    TTimeBudget Budget(TimeLimit);
+    try {
+        RunLines(std::min(M, Code.size()), Budget);
+    } catch (const ETimeBudgetSpent &) {
+        throw std::runtime_error("Ошибка: скрипт остановлен после " + FloatToText(TimeLimit.count() / 1000.0) +
+                                 " с выполнения (бесконечный цикл?)");
+    }
+}
+
+void TScript::RunLines(size_t Count, TTimeBudget &Budget)
+{
     int64_t Executed = 0;
-    for (size_t Line = 0; Line < M;) {
+    for (size_t Line = 0; Line < Count;) {
         if (++Executed > LineLimit)
             throw std::runtime_error("Ошибка: скрипт остановлен после " + std::to_string(LineLimit) +
                                      " выполненных строк (бесконечный цикл?)");
+        // Rebuilding and evaluating a line costs about its length.
+        if (!Budget.Spend(Code[Line].size() + 1))
+            throw ETimeBudgetSpent();
         if (Code[Line].starts_with(JumpMark)) {
             bool Jump = IfVar > 0 && IfVar <= VarCount && Vars[IfVar].Value == 0;
             Line = Jump ? static_cast<size_t>(SlotOf(Line)) : Line + 1;
             continue;
         }
-        ExecuteLine(static_cast<int32_t>(Line));
+        ExecuteLine(static_cast<int32_t>(Line), Budget);
         ++Line;
     }
 }
@@ -408,7 +421,7 @@ void TScript::Execute()
 // reads as "no target" rather than outside the array.
 int32_t TScript::SlotOf(size_t Line) const { return Line < Slots.size() ? Slots[Line] : 0; }
 
-void TScript::ExecuteLine(int32_t Index)
+void TScript::ExecuteLine(int32_t Index, TTimeBudget &Budget)
 {
     const std::string &Line = Code[Index];
     std::string Text;
@@ -427,7 +440,7 @@ void TScript::ExecuteLine(int32_t Index)
             Text += C == ',' ? '.' : C;
     }
     long double Result = 0;
-    if (!EvaluateExpression(Text, Result))
+    if (!EvaluateExpression(Text, Result, &Budget))
         return;
     int32_t Target = SlotOf(Index);
     if (Target < 1 || Target > VarCount)

@@ -13,9 +13,12 @@
 // The memo of the display operations is plain text lines; the window that
 // shows it passes its lines in and out.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class TTimeBudget;
 
 struct TScriptVar {
     std::string Name;     // as first written, at most 30 characters
@@ -28,6 +31,7 @@ constexpr int32_t MaxScriptVars = 999;       // indices are written with three d
 constexpr size_t MaxScriptNameLength = 30;
 constexpr int32_t MaxLoopDepth = 4;
 constexpr int64_t DefaultLineLimit = 10'000'000; // executed lines per Execute
+constexpr std::chrono::milliseconds DefaultTimeLimit{2000}; // per Execute
 
 class TScript {
 public:
@@ -51,9 +55,11 @@ public:
     std::array<std::string, MaxLoopDepth + 1> ForVar; // levels 1..4
     int32_t ForTop = 0;
     std::vector<std::string> VarList; // the listing of ListVars
-    // Execute stops with an error after this many executed lines, so that a
-    // loop that never ends cannot hang the program.
+    // Execute stops with an error after this many executed lines or once it
+    // has run this long, whichever comes first, so that neither a loop that
+    // never ends nor lines that take long to evaluate hold the program.
     int64_t LineLimit = DefaultLineLimit;
+    std::chrono::milliseconds TimeLimit = DefaultTimeLimit;
 
     TScript();
 
@@ -65,7 +71,7 @@ public:
     void Compile();
     // Runs Code; compiles first when the last compile did not succeed. Throws
     // EMathError when a result is not finite and std::runtime_error when the
-    // line limit is reached; a line that does not evaluate changes nothing.
+    // line or time limit is reached; a line that does not evaluate changes nothing.
     void Execute();
     // Index of the variable of that name (ASCII case ignored; the last of
     // several); a new variable when none matches.
@@ -92,7 +98,9 @@ private:
     void PushBlock(int32_t Kind, int32_t Ref, size_t LineNo);
     int32_t StatementVar(const std::string &Name);
     int32_t SlotOf(size_t Line) const;
-    void ExecuteLine(int32_t Index);
+    // Runs the first Count lines of Code under the line limit and the budget.
+    void RunLines(size_t Count, TTimeBudget &Budget);
+    void ExecuteLine(int32_t Index, TTimeBudget &Budget);
 };
 
 // 7 gives "007", 42 "042", 123 "123".

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
+#include <limits>
 #include <locale.h>
 #include <sys/stat.h>
 
@@ -244,6 +245,8 @@ double TextToFloat(const std::string &Text)
     const std::string s = RemoveBlanks(Text);
     if (s.empty())
         return 0;
+    // Collected from the right and turned round once: putting each character
+    // in front would cost the square of the length on a long text.
     std::string taken;
     bool markTaken = false;
     bool expTaken = false;
@@ -252,17 +255,18 @@ double TextToFloat(const std::string &Text)
         const char c = s[i];
         const bool last = i == n - 1;
         if (IsDigitChar(c)) {
-            taken.insert(taken.begin(), c);
+            taken += c;
         } else if ((c == ',' || c == '.') && !last && !markTaken) {
-            taken.insert(taken.begin(), DecimalSep);
+            taken += DecimalSep;
             markTaken = true;
         } else if (IsExpChar(c) && !last && !expTaken) {
-            taken.insert(taken.begin(), 'E');
+            taken += 'E';
             expTaken = true;
         } else if (c == '-' && (i == 0 || IsExpChar(s[i - 1]))) {
-            taken.insert(taken.begin(), '-');
+            taken += '-';
         }
     }
+    std::reverse(taken.begin(), taken.end());
     if (taken.empty() || taken == "-")
         return 0;
     return ConvertFloat(taken);
@@ -300,7 +304,18 @@ bool TextToBool(const std::string &Text)
 
 std::string BoolToText(bool B) { return B ? "true" : "false"; }
 int32_t BoolToInt(bool B) { return B ? 1 : 0; }
-int64_t RoundValue(double X) { return std::llrint(X); }
+int64_t RoundValue(double X)
+{
+    // Beyond the 64-bit range llrint has no answer: the ends of the range
+    // stand for every larger magnitude, infinities included, and no number gives 0.
+    if (std::isnan(X))
+        return 0;
+    if (X >= 0x1p63)
+        return INT64_MAX;
+    if (X <= -0x1p63)
+        return INT64_MIN;
+    return std::llrint(X);
+}
 double IntToFloat(int32_t N) { return N; }
 
 std::string SignedText(double X)
@@ -310,6 +325,10 @@ std::string SignedText(double X)
 
 void StepDigits(double X, int32_t &Digits, int32_t &Decimals)
 {
+    // An infinity steps like the largest finite number; its logarithm would
+    // give no whole number of digits.
+    if (std::isinf(X))
+        X = std::copysign(std::numeric_limits<double>::max(), X);
     if (!(std::fabs(X) > 1e-8)) {
         Digits = 1;
         Decimals = 0;

@@ -67,11 +67,14 @@ bool TextToBool(const std::string &Text);
 std::string BoolToText(bool B);
 inline std::string BoolText(bool B) { return BoolToText(B); }
 int32_t BoolToInt(bool B);
+// Half to even; magnitudes beyond the 64-bit range, infinities included, give
+// the nearer end of the range, and no number gives 0.
 int64_t RoundValue(double X);
 double IntToFloat(int32_t N);
 std::string SignedText(double X);
 // The general number format with Precision significant digits and the locale's separator.
 std::string FloatToTextGeneral(double X, int Precision);
+// An infinity gives what the largest finite number gives; no number gives 1 and 0.
 void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
 
 // The longest head of Text of at most MaxBytes bytes that does not end inside

@@ -345,6 +345,47 @@ TEST(PswdHash, ShapeOfTheStoredForm)
     EXPECT_FALSE(SameBytes("abd", "abc"));
 }
 
+TEST(PswdHash, OnlyOurOwnMethodAndCostAreEverComputed)
+{
+    // Made by an earlier run with our parameters: such entries must keep verifying.
+    const std::string Stored = "$y$j9T$hDOj3xrgyiM8A8hP/lTPj.$jWBiLlWW8MxjwzN5qTPI1L0cEq0M6RFY39ernXKi7VB";
+    EXPECT_TRUE(IsOwnPasswordHash(Stored));
+    EXPECT_TRUE(VerifyPassword("secret", Stored));
+    EXPECT_FALSE(VerifyPassword("secreT", Stored));
+    EXPECT_TRUE(HashPassword("x").starts_with("$y$j9T$"));
+
+    // Our memory and block size with a time factor that would take hours: if
+    // such an entry were ever computed, the test would run into its time-out.
+    const std::string Hash43 = Stored.substr(Stored.size() - 43);
+    const std::string Slow = "$y$j9T/x...$hDOj3xrgyiM8A8hP/lTPj.$" + Hash43;
+    EXPECT_TRUE(IsPasswordHash(Slow));
+    EXPECT_FALSE(IsOwnPasswordHash(Slow));
+    EXPECT_FALSE(VerifyPassword("secret", Slow));
+    EXPECT_FALSE(VerifyPassword(Slow, Slow)) << "not taken for a clear-text entry either";
+    // Sixteen gigabytes per attempt, as a damaged entry may name: only
+    // recognised here, never tried, so that a fault cannot exhaust the machine.
+    const std::string Huge = "$y$jJT$hDOj3xrgyiM8A8hP/lTPj.$" + Hash43;
+    EXPECT_TRUE(IsPasswordHash(Huge));
+    EXPECT_FALSE(IsOwnPasswordHash(Huge));
+}
+
+TEST_F(AccountTest, EntriesOfAnotherCostNeverMatchAndStayAsStored)
+{
+    const std::string Slow =
+        "$y$j9T/x...$hDOj3xrgyiM8A8hP/lTPj.$jWBiLlWW8MxjwzN5qTPI1L0cEq0M6RFY39ernXKi7VB";
+    TUserRecord Rec = TUser::CreateAccount("Operator", "1234", "", 1).GetRec();
+    Rec.Passwords[0] = Slow;
+    Rec.Passwords[1] = Slow;
+    TUser U;
+    U.SetRec(Rec);
+    EXPECT_EQ(U.GetRec().Passwords[0], Slow) << "loading keeps it: it is no clear-text entry";
+    EXPECT_EQ(U.CheckUser("Operator", "1234", 0), curPswdFail);
+    EXPECT_EQ(U.FailCount(), 1);
+    EXPECT_TRUE(U.ChangePassword("5678", 10)) << "the history check meets the entries as not matching";
+    EXPECT_EQ(U.CheckUser("Operator", "5678", 0), curValid);
+    EXPECT_EQ(U.GetRec().Passwords[1], Slow);
+}
+
 TEST(RecordCodec, CutKeepsWholeCharacters)
 {
     struct Case {

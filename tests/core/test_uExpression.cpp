@@ -3,6 +3,7 @@
 #include "uExpression.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -251,4 +252,18 @@ TEST(EvaluateExpression, DeepNestingGivesFalseWithoutExhaustingTheStack)
         {FunctionChain(990).c_str(), 1},
         {FunctionChain(3000).c_str(), False},
     });
+}
+
+TEST(Expression, TimeBudgetStopsOnlyWhenItsTimeHasPassed)
+{
+    long double V = 0;
+    TTimeBudget Ample(std::chrono::hours(1));
+    EXPECT_TRUE(EvaluateExpression("1+2*3", V, &Ample));
+    EXPECT_EQ(V, 7);
+    TTimeBudget None(std::chrono::milliseconds(0));
+    EXPECT_TRUE(EvaluateExpression("1+2*3", V, &None)) << "a short text never reads the clock";
+    std::string Long = "1";
+    while (Long.size() < 200'000)
+        Long += "+1";
+    EXPECT_THROW(EvaluateExpression(Long, V, &None), ETimeBudgetSpent);
 }

@@ -10,6 +10,7 @@
 #include "uLogFiles.h"
 #include "uOperatorBlocks.h"
 #include "uRunEngine.h"
+#include "uScript.h"
 
 using Lines = std::vector<std::string>;
 
@@ -107,6 +108,19 @@ TEST_F(OperatorBlocks, AFailingScriptFailsTheStepAndKeepsTheVariables)
     TickUntilStopped();
     EXPECT_EQ(UI.Errors.size(), 1u);
     EXPECT_EQ(GetVariableValue("x"), 1);
+    EXPECT_EQ(UI.Trace.back(), "STOP");
+}
+
+TEST_F(OperatorBlocks, AScriptThatRunsTooLongFailsTheStepWithTheTimeMessage)
+{
+    AddVariable("x", 0, "", 1);
+    Chain(bkCalculation, {"x=x+1", "for i=1:0:2", "n=n+1", "end"});
+    Script->TimeLimit = std::chrono::milliseconds(100);
+    RunProgram();
+    TickUntilStopped();
+    ASSERT_EQ(UI.Errors.size(), 1u);
+    EXPECT_EQ(UI.Errors[0], "Ошибка: скрипт остановлен после 0.1 с выполнения (бесконечный цикл?)");
+    EXPECT_EQ(GetVariableValue("x"), 1) << "nothing is copied back from a script that did not finish";
     EXPECT_EQ(UI.Trace.back(), "STOP");
 }
 

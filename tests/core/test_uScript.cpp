@@ -218,6 +218,45 @@ TEST(Script, ErrorsStopTheRunButNotTheProgram)
     EXPECT_EQ(Value(Huge, "y"), 2);
 }
 
+TEST(Script, WorkIsBoundedInTimeAsWellAsInLines)
+{
+    const std::string TimeMessage = "Ошибка: скрипт остановлен после 2 с выполнения (бесконечный цикл?)";
+    auto RunError = [](TScript &S) -> std::string {
+        try {
+            S.Execute();
+        } catch (const std::runtime_error &E) {
+            return E.what();
+        }
+        return "no error";
+    };
+
+    // Heavy lines in a loop that never ends meet the time limit long before
+    // the line limit.
+    std::string Heavy = "x = 0";
+    while (Heavy.size() < 900)
+        Heavy += "+sin(x)*2";
+    {
+        TScript S;
+        S.LoadFromStrings({"for i=1:0:2", Heavy, "end"});
+        S.Compile();
+        ASSERT_TRUE(S.Ok) << S.Message;
+        EXPECT_EQ(RunError(S), TimeMessage);
+    }
+
+    // One line that takes long to evaluate on its own is stopped inside the evaluation.
+    std::string Huge = "y = 1";
+    while (Huge.size() < 300'000)
+        Huge += "*2";
+    TScript S;
+    S.LoadFromStrings({"x = 1", Huge});
+    S.Compile();
+    ASSERT_TRUE(S.Ok);
+    S.TimeLimit = std::chrono::milliseconds(50);
+    EXPECT_EQ(RunError(S), "Ошибка: скрипт остановлен после 0.05 с выполнения (бесконечный цикл?)");
+    EXPECT_EQ(Value(S, "x"), 1);
+    EXPECT_EQ(Value(S, "y"), 0);
+}
+
 TEST(Script, OddSourcesNeitherCrashNorHang)
 {
     std::string ManyParts = "for i=1";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "uTextHelpers.h"
@@ -149,6 +150,58 @@ TEST(Rounding, HalfToEvenAndStepDigits)
     StepDigits(-0.00005, digits, decimals); // the tests use X itself: a negative X halves S to 5e-6
     EXPECT_EQ(digits, 5);
     EXPECT_EQ(decimals, 5);
+}
+
+// Values from calculations, tags or settings files may be infinite or no
+// number: each conversion to a whole number still has an answer.
+TEST(Rounding, NonFiniteValuesHaveAnAnswer)
+{
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double Max = std::numeric_limits<double>::max();
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double x;
+        int32_t digits, decimals;
+    };
+    // Both infinities step like the largest finite number; no number like 0.
+    for (const Case &c : {Case{Inf, 308, 4}, Case{-Inf, 308, 4}, Case{Max, 308, 4}, Case{-Max, 308, 4},
+                          Case{NaN, 1, 0}, Case{-NaN, 1, 0}}) {
+        int32_t digits = -1, decimals = -1;
+        StepDigits(c.x, digits, decimals);
+        EXPECT_EQ(digits, c.digits) << c.x;
+        EXPECT_EQ(decimals, c.decimals) << c.x;
+    }
+
+    EXPECT_EQ(RoundValue(Inf), INT64_MAX);
+    EXPECT_EQ(RoundValue(Max), INT64_MAX);
+    EXPECT_EQ(RoundValue(0x1p63), INT64_MAX);
+    EXPECT_EQ(RoundValue(-Inf), INT64_MIN);
+    EXPECT_EQ(RoundValue(-0x1p63), INT64_MIN);
+    EXPECT_EQ(RoundValue(NaN), 0);
+    EXPECT_EQ(RoundValue(0x1p62), int64_t(1) << 62);
+
+    NumVector values{};
+    values[0] = Inf;
+    values[1] = NaN;
+    values[2] = -Inf;
+    values[3] = 7.5;
+    IntVector whole{};
+    NumToIntVector(values, whole);
+    EXPECT_EQ(whole[0], -1); // the low 32 bits of the largest 64-bit value
+    EXPECT_EQ(whole[1], 0);
+    EXPECT_EQ(whole[2], 0);
+    EXPECT_EQ(whole[3], 8);
+}
+
+TEST(TextToFloat, LongTextsReadInLinearTime)
+{
+    SepGuard guard('.');
+    // A megabyte of digits with a mark near the end: reading it used to
+    // move the whole taken text for every character.
+    const std::string digits(1'000'000, '7');
+    EXPECT_THROW(TextToFloat(digits + "e"), EConvertError) << "beyond the double range";
+    EXPECT_DOUBLE_EQ(TextToFloat("0." + digits), 0.7777777777777778);
+    EXPECT_EQ(TextToInt(std::string(500'000, 'x') + "-12,5"), 12);
 }
 
 TEST(Dates, CodesAndStamp)
