@@ -4,10 +4,15 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <filesystem>
+
+#include "RedrawScenes.h"
 #include "uBDiag.h"
 #include "uQtCanvas.h"
 
 namespace {
+
+const std::filesystem::path DataDir = std::filesystem::path(__FILE__).parent_path() / "data";
 
 QRgb Rgb(TColor Colour) { return ColorToQColor(Colour).rgb(); }
 
@@ -32,6 +37,24 @@ struct Surface {
         return n;
     }
 };
+
+// Where two pictures of a scene first differ ("" when they are the same),
+// and how many pixels differ.
+std::string Difference(const QImage &A, const QImage &B)
+{
+    if (A.size() != B.size())
+        return "sizes differ";
+    int N = 0;
+    QPoint First;
+    for (int Y = 0; Y < A.height(); ++Y)
+        for (int X = 0; X < A.width(); ++X)
+            if (A.pixel(X, Y) != B.pixel(X, Y) && N++ == 0)
+                First = {X, Y};
+    if (N == 0)
+        return "";
+    return std::to_string(N) + " pixels, the first in frame " + std::to_string(First.y() / RedrawSceneHeight) +
+           " at " + std::to_string(First.x()) + "," + std::to_string(First.y() % RedrawSceneHeight);
+}
 
 } // namespace
 
@@ -213,4 +236,24 @@ TEST(QtCanvas, EveryKindDrawsOnARealImage)
     s.Diag.Redraw();
     s.Diag.Objects[3]->SetState(2, 3, 0, 0);
     EXPECT_FALSE(s.Canvas.Image().isNull());
+}
+
+// Pictures made before a full repaint drew each link only once: the repaint
+// must still give them pixel for pixel. Text depends on the installed fonts,
+// so they count only under the font they were made with.
+TEST(QtCanvasRedraw, SameAsTheReferencePictures)
+{
+    for (const TRedrawScene &Scene : RedrawScenes()) {
+        const std::filesystem::path File = DataDir / ("redraw_" + Scene.Name + ".png");
+        const QImage Reference = QImage(QString::fromStdString(File.string())).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(Reference.isNull()) << File;
+        if (Reference.text("font").toStdString() != SceneFontDescription())
+            GTEST_SKIP() << "made under the font " << Reference.text("font").toStdString() << ", not "
+                         << SceneFontDescription();
+        const QImage Now = RenderScene(Scene, [](TBDiag &D) { D.Redraw(); });
+        const std::string Diff = Difference(Now, Reference);
+        if (!Diff.empty())
+            Now.save(QString::fromStdString((std::filesystem::temp_directory_path() / File.filename()).string()));
+        EXPECT_EQ(Diff, "") << Scene.Name << " (the new picture is in the temporary folder)";
+    }
 }
