@@ -167,8 +167,9 @@ void BuildStale(TBDiag &D)
     StoreRoute(Link(D, 2, 1, 3, 0), {300, 120, 310, 200, 300, 130, 305, 130, 305, 190, 310, 190}, orDown, orUp);
     StoreRoute(Link(D, 3, 2, 4, 1), {10, 10, 400, 300, 20, 10, 200, 10, 200, 300, 390, 300}, orLeft, orRight);
     StoreRoute(Link(D, 1, 3, 3, 3), {160, 65, 380, 225, 170, 65, 270, 65, 270, 225, 390, 225}, orRight, orRight);
-    // Placed on the connectors but facing the wrong way: only the arrowhead moves.
-    Link(D, 4, 0, 0, 0);
+    // On the connectors but facing the wrong ways: only the arrowhead moves,
+    // its old wing wiped across the start block.
+    StoreRoute(Link(D, 4, 0, 0, 0), {80, 220, 70, 20, 80, 230, 150, 230, 150, 20, 80, 20}, orDown, orLeft);
 }
 
 void BuildEdges(TBDiag &D)

@@ -4,11 +4,17 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "FakeCoreUI.h"
 #include "RedrawScenes.h"
 #include "uBDiag.h"
+#include "uKDSCore.h"
+#include "uProjectFile.h"
 #include "uQtCanvas.h"
+#include "uRunEngine.h"
 
 namespace {
 
@@ -54,6 +60,26 @@ std::string Difference(const QImage &A, const QImage &B)
         return "";
     return std::to_string(N) + " pixels, the first in frame " + std::to_string(First.y() / RedrawSceneHeight) +
            " at " + std::to_string(First.x()) + "," + std::to_string(First.y() % RedrawSceneHeight);
+}
+
+// The full repaint as it was before each link was drawn once: every block
+// with the links that touch it, found by scanning them all, then every link.
+void RedrawAsBefore(TBDiag &D)
+{
+    D.ClearCanvas();
+    for (int32_t I = 0; I < D.ObjectsInUse(); ++I) {
+        TBDiagObject &B = *D.Objects[size_t(I)];
+        if (!B.Canvas)
+            continue;
+        B.DrawWithoutLinks();
+        if (D.LinkCount < 1 || B.Id < 0)
+            continue;
+        for (int32_t J = 0; J < D.LinksInUse(); ++J)
+            if (D.Links[size_t(J)]->ObjectStart == B.Id || D.Links[size_t(J)]->ObjectEnd == B.Id)
+                D.Links[size_t(J)]->Draw();
+    }
+    for (int32_t J = 0; J < D.LinksInUse(); ++J)
+        D.Links[size_t(J)]->Draw();
 }
 
 } // namespace
@@ -256,4 +282,62 @@ TEST(QtCanvasRedraw, SameAsTheReferencePictures)
             Now.save(QString::fromStdString((std::filesystem::temp_directory_path() / File.filename()).string()));
         EXPECT_EQ(Diff, "") << Scene.Name << " (the new picture is in the temporary folder)";
     }
+}
+
+// The same scenes against the old order of drawing kept here: the same
+// pictures, and the same routes and handles left in the model.
+TEST(QtCanvasRedraw, SameAsEveryBlockWithItsLinksThenEveryLink)
+{
+    for (const TRedrawScene &Scene : RedrawScenes()) {
+        std::string RoutesBefore, RoutesNow;
+        const QImage Before = RenderScene(Scene, RedrawAsBefore, &RoutesBefore);
+        const QImage Now = RenderScene(Scene, [](TBDiag &D) { D.Redraw(); }, &RoutesNow);
+        EXPECT_EQ(Difference(Now, Before), "") << Scene.Name;
+        EXPECT_EQ(RoutesNow, RoutesBefore) << Scene.Name;
+    }
+}
+
+// A block read from a file knows its index: when a run marks it, its repaint
+// wipes the ends of the links that touch it and draws them again.
+TEST(QtCanvasRun, LoadedDiagramKeepsTheLinkEndsAtTheMarkedBlock)
+{
+    TFakeCoreUI UI;
+    TQtCanvas Canvas(300, 400);
+    UI.Canvas = &Canvas;
+    char Folder[] = "/tmp/qtcanvasrunXXXXXX";
+    ASSERT_TRUE(mkdtemp(Folder));
+    const std::string File = std::string(Folder) + "/run.json";
+    InitProject();
+    BlockDelay = 100; // one step per tick
+    TBDiag &Made = *CurDiagram;
+    Made.AddObject(50, 20, bkStart, "Начало");
+    Made.AddObject(50, 130, bkCalculation, "Вычисления");
+    Made.AddObject(50, 260, bkEnd, "Конец");
+    for (int32_t I = 0; I < 2; ++I) {
+        Made.Objects[size_t(I)]->UpdateGeometry();
+        Made.AddLink(I, 1);
+        Made.Links.back()->ObjectEnd = I + 1;
+        Made.Links.back()->ConnectorEnd = 0;
+    }
+    Made.Objects[2]->UpdateGeometry();
+    Made.Redraw();
+    ASSERT_TRUE(SaveProject(File));
+    FreeProject();
+
+    InitProject();
+    ASSERT_TRUE(LoadProject(File));
+    RunProgram();
+    for (int I = 0; I < 20 && CurDiagram->Objects[1]->State != 6; ++I)
+        ProjectTick();
+    const TBDiagObject &Marked = *CurDiagram->Objects[1];
+    ASSERT_EQ(Marked.State, 6);
+    const int X = Marked.X + Marked.Width / 2, Top = Marked.Y, Bottom = Marked.Y + Marked.Height;
+    const QImage &Image = Canvas.Image();
+    EXPECT_EQ(Image.pixel(X, Top - 3), qRgb(0, 0, 0)) << "the stub into the block";
+    EXPECT_EQ(Image.pixel(X - 3, Top - 3), qRgb(0, 0, 0)) << "the arrowhead";
+    EXPECT_EQ(Image.pixel(X, Bottom + 3), qRgb(0, 0, 0)) << "the stub leaving the block";
+    EXPECT_EQ(Image.pixel(X, Top + 10), Rgb(ColorMarked));
+    StopProgram();
+    FreeProject();
+    std::filesystem::remove_all(Folder);
 }
