@@ -148,6 +148,99 @@ TEST(QtCanvas, EveryFigureExcludesItsFarEdge)
     EXPECT_FALSE(huge.Image().isNull());
 }
 
+// Arcs of one geometry are worked out once: wherever one is drawn again it
+// takes the pixels a first drawing there would take.
+TEST(QtCanvas, ArcsTakeTheSamePixelsWhereverTheyAreDrawn)
+{
+    struct Arc {
+        int32_t X1, Y1, X2, Y2, SX, SY, EX, EY;
+    };
+    const std::vector<Arc> arcs = {
+        {0, 0, 30, 30, 15, 0, 15, 30},   // a stadium's left cap
+        {0, 0, 30, 30, 15, 30, 15, 0},   // its right cap: the same box
+        {0, 0, 31, 17, 2, 0, 31, 9},     // an odd box and rays off the grid
+        {30, 30, 0, 0, 15, 30, 15, 0},   // corners given the other way round
+    };
+    auto draw = [](TQtCanvas &C, const Arc &A, int DX, int DY) {
+        C.Arc(A.X1 + DX, A.Y1 + DY, A.X2 + DX, A.Y2 + DY, A.SX + DX, A.SY + DY, A.EX + DX, A.EY + DY);
+    };
+    TQtCanvas shared(200, 200);
+    for (const Arc &a : arcs) {
+        draw(shared, a, 5, 7);
+        draw(shared, a, 120, 133); // from what the first drawing worked out
+    }
+    for (size_t i = 0; i < arcs.size(); ++i) {
+        TQtCanvas fresh(200, 200);
+        for (size_t j = 0; j < arcs.size(); ++j)
+            draw(fresh, arcs[j], 120, 133); // each worked out here
+        EXPECT_EQ(fresh.Image().copy(100, 100, 100, 100), shared.Image().copy(100, 100, 100, 100)) << i;
+    }
+}
+
+// The canvas hands the painter a new pen, brush or font only when its own
+// change; whatever came between (text, a fill, a finished picture), every
+// figure takes the colours the canvas has when it is drawn.
+TEST(QtCanvas, FiguresTakeTheCanvasColoursOfTheirMoment)
+{
+    TQtCanvas c(120, 80);
+    c.Pen.Color = 0x0000FF;
+    c.MoveTo(0, 2);
+    c.LineTo(119, 2);
+    c.Font.Color = 0x00FF00;
+    c.Brush.Style = bsClear;
+    c.TextOut(0, 20, "WWW");
+    c.MoveTo(0, 5);
+    c.LineTo(119, 5); // the line pen again after the text's
+    EXPECT_EQ(c.Image().pixel(60, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(c.Image().pixel(60, 5), qRgb(255, 0, 0));
+    bool green = false;
+    for (int y = 20; y < 40; ++y)
+        for (int x = 0; x < 40; ++x)
+            green |= c.Image().pixel(x, y) == qRgb(0, 255, 0);
+    EXPECT_TRUE(green);
+    c.MoveTo(0, 8);
+    c.LineTo(119, 8); // the picture was finished in between
+    EXPECT_EQ(c.Image().pixel(60, 8), qRgb(255, 0, 0));
+
+    c.Brush.Style = bsSolid;
+    c.Brush.Color = 0xFF0000;
+    c.Ellipse(60, 40, 80, 60);
+    c.Brush.Style = bsClear;
+    c.Ellipse(90, 40, 110, 60); // no brush: the inside stays
+    c.Brush.Style = bsSolid;
+    c.Pen.Color = c.Brush.Color = 0x00FFFF;
+    c.Rectangle(0, 60, 20, 80); // a wipe: pen and brush alike
+    c.Pen.Color = clBlack;
+    c.Rectangle(30, 60, 50, 80);
+    c.FloodFill(45, 70, 0x00FFFF, fsSurface, {30, 60, 49, 79});
+    c.Rectangle(32, 62, 40, 70); // after a flood fill
+    const QImage &img = c.Image();
+    EXPECT_EQ(img.pixel(70, 50), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(100, 50), Rgb(ColorFon));
+    EXPECT_EQ(img.pixel(0, 60), qRgb(255, 255, 0));
+    EXPECT_EQ(img.pixel(10, 70), qRgb(255, 255, 0));
+    EXPECT_EQ(img.pixel(30, 60), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(32, 62), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(35, 65), qRgb(255, 255, 0));
+}
+
+TEST(QtCanvas, TextSizesFollowTheFont)
+{
+    TQtCanvas c(40, 40);
+    const int32_t w = c.TextWidth("Вычисления"), h = c.TextHeight("Вычисления");
+    c.Font.Size = 30;
+    EXPECT_GT(c.TextWidth("Вычисления"), w);
+    EXPECT_GT(c.TextHeight("Вычисления"), h);
+    c.Font.Name = "DejaVu Serif";
+    c.Font.Size = 0;
+    c.TextWidth("Вычисления");
+    c.Font.Name = "default";
+    EXPECT_EQ(c.TextWidth("Вычисления"), w);
+    EXPECT_EQ(c.TextHeight("Вычисления"), h);
+    EXPECT_EQ(c.TextWidth("Вычисления"),
+              QFontMetrics(QApplication::font(), &c.Image()).horizontalAdvance(QString("Вычисления")));
+}
+
 TEST(QtCanvas, FloodFillsStayInsideTheirShapes)
 {
     struct Case {
