@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "uQtCanvas.h"
@@ -35,6 +36,13 @@ TBDiagLink &Link(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int
     L.ObjectEnd = To;
     L.ConnectorEnd = ToConnector;
     return L;
+}
+
+// Links from connector [1] of block [0] to connector [3] of block [2].
+void Links(TBDiag &D, std::initializer_list<std::array<int32_t, 4>> Ends)
+{
+    for (const auto &E : Ends)
+        Link(D, E[0], E[1], E[2], E[3]);
 }
 
 // A route as a file may hold it: placed, but not where the connectors are.
@@ -86,11 +94,7 @@ void BuildKinds(TBDiag &D)
     TBDiagObject &Plain = Block(D, 110, 300, bkIndicator, "12.5", 80, 24);
     Plain.IntStr = {"a"};
     Block(D, 110, 330, 40, "неизвестный"); // a kind the table does not list
-    Link(D, 1, 1, 4, 0);
-    Link(D, 4, 1, 6, 0);
-    Link(D, 4, 2, 12, 2);
-    Link(D, 6, 3, 20, 3);
-    Link(D, 21, 1, 2, 0);
+    Links(D, {{1, 1, 4, 0}, {4, 1, 6, 0}, {4, 2, 12, 2}, {6, 3, 20, 3}, {21, 1, 2, 0}});
 }
 
 void BuildStates(TBDiag &D)
@@ -111,12 +115,7 @@ void BuildStates(TBDiag &D)
     S.Connectors[2].State = 2;
     S.Connectors[3].State = 6;
     A.Color = 0x80C0FF;
-    Link(D, 0, 3, 1, 3);
-    Link(D, 1, 1, 4, 0);
-    Link(D, 1, 2, 2, 2);
-    Link(D, 3, 1, 6, 0);
-    Link(D, 6, 1, 4, 2);
-    Link(D, 2, 1, 4, 3);
+    Links(D, {{0, 3, 1, 3}, {1, 1, 4, 0}, {1, 2, 2, 2}, {3, 1, 6, 0}, {6, 1, 4, 2}, {2, 1, 4, 3}});
 }
 
 // Crossing, overlapping and coinciding links in every state, links that
