@@ -263,8 +263,8 @@ BENCHMARK(BM_RedrawModel)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 
 // One step of dragging a block with the mouse: the pointer moves a grid step,
 // the editor moves the block and repaints the diagram, the widget shows the
-// new picture. Counters: the move with its repaint, and the showing, each
-// the median of the rounds.
+// new picture. Counters: the whole step, the move with its repaint, and the
+// showing, each the median of the rounds.
 void BM_BlockDrag(benchmark::State &State)
 {
     App();
@@ -281,7 +281,7 @@ void BM_BlockDrag(benchmark::State &State)
     diag->MouseDown(x, y);
     if (diag->EditState != 2)
         State.SkipWithError("the block was not taken");
-    std::vector<double> moves, shows;
+    std::vector<double> moves, shows, steps;
     int step = 0;
     for (auto _ : State) {
         step = 1 - step;
@@ -293,9 +293,11 @@ void BM_BlockDrag(benchmark::State &State)
         const auto t2 = Clock::now();
         moves.push_back(Milliseconds(t0, t1));
         shows.push_back(Milliseconds(t1, t2));
-        State.SetIterationTime((moves.back() + shows.back()) / 1000);
+        steps.push_back(Milliseconds(t0, t2));
+        State.SetIterationTime(steps.back() / 1000);
     }
     diag->MouseUp(x + step * 10, y + step * 10);
+    State.counters["step_ms"] = Median(steps);
     State.counters["move_ms"] = Median(moves);
     State.counters["show_ms"] = Median(shows);
 }
