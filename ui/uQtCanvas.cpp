@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ void TQtCanvas::SetSize(int Width, int Height)
     p.end();
     Img = next;
     Metrics.reset(); // measured on the image
-    Widths.clear();
+    Texts.clear();
 }
 
 namespace {
@@ -336,7 +337,7 @@ const QFont &TQtCanvas::CurrentFont()
     FontCached = true;
     ++FontGeneration;
     Metrics.reset();
-    Widths.clear();
+    Texts.clear();
     return CachedFont;
 }
 
@@ -348,16 +349,40 @@ const QFontMetrics &TQtCanvas::CurrentMetrics()
     return *Metrics;
 }
 
-// A diagram shows the same few texts on every repaint: each is shaped for
-// its width once.
-int TQtCanvas::Width(const std::string &Text)
+// A diagram shows the same few texts on every repaint: each is measured,
+// and shaped when first drawn, once.
+TQtCanvas::TShapedText &TQtCanvas::Measured(const std::string &Text)
 {
     const QFontMetrics &fm = CurrentMetrics();
-    if (const auto found = Widths.find(Text); found != Widths.end())
+    if (const auto found = Texts.find(Text); found != Texts.end())
         return found->second;
-    if (Widths.size() >= 4096)
-        Widths.clear();
-    return Widths[Text] = fm.horizontalAdvance(QString::fromStdString(Text));
+    if (Texts.size() >= 4096)
+        Texts.clear();
+    TShapedText &entry = Texts[Text];
+    entry.Width = fm.horizontalAdvance(QString::fromStdString(Text));
+    return entry;
+}
+
+// The glyphs of a one-line text, laid out as QPainter::drawText lays them:
+// drawn at the same baseline they give the same pixels. A text with control
+// characters or line breaks is left to drawText.
+void TQtCanvas::Shape(TShapedText &Entry, const QString &Text)
+{
+    Entry.Shaped = true;
+    for (const QChar c : Text) {
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            return;
+    }
+    QTextLayout layout(Text, CurrentFont(), &Img);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.textLength() != Text.size())
+        return;
+    Entry.Ascent = line.ascent();
+    Entry.Glyphs = layout.glyphRuns();
+    Entry.AsGlyphs = true;
 }
 
 void TQtCanvas::UseFont(QPainter &P)
@@ -378,12 +403,12 @@ QColor TQtCanvas::TextColor() const
 
 void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string &Text)
 {
-    const int width = Width(Text);
+    TShapedText &text = Measured(Text);
     const QFontMetrics &fm = CurrentMetrics();
     QPainter &p = Begin();
     // The text sits on a cell of the brush colour unless the brush is clear.
     if (Brush.Style == bsSolid)
-        p.fillRect(QRect(X, Y, width, fm.height()), ColorToQColor(Brush.Color));
+        p.fillRect(QRect(X, Y, text.Width, fm.height()), ColorToQColor(Brush.Color));
     UseFont(p);
     const QColor colour = TextColor();
     if (Given.TextPen != colour.rgba()) {
@@ -391,10 +416,18 @@ void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string &Text)
         Given.TextPen = colour.rgba();
         Given.LinePen = Unknown;
     }
-    p.drawText(X, Y + fm.ascent(), QString::fromStdString(Text));
+    if (!text.Shaped)
+        Shape(text, QString::fromStdString(Text));
+    if (!text.AsGlyphs) {
+        p.drawText(X, Y + fm.ascent(), QString::fromStdString(Text));
+        return;
+    }
+    const QPointF at(X, Y + fm.ascent() - text.Ascent);
+    for (const QGlyphRun &run : text.Glyphs)
+        p.drawGlyphRun(at, run);
 }
 
-int32_t TQtCanvas::TextWidth(const std::string &Text) { return Width(Text); }
+int32_t TQtCanvas::TextWidth(const std::string &Text) { return Measured(Text).Width; }
 
 int32_t TQtCanvas::TextHeight(const std::string &) { return CurrentMetrics().height(); }
 

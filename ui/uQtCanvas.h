@@ -5,6 +5,7 @@
 // Figures exclude their far edge: Rectangle(0, 0, 10, 10) covers pixels 0..9.
 #include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -71,14 +72,21 @@ private:
         int FontGeneration = -1;
     } Given;
 
-    // The QFont and metrics of the canvas font, and the widths of the texts
-    // measured in it, kept until the font changes.
+    // The QFont and metrics of the canvas font, and the texts measured and
+    // shaped in it, kept until the font changes.
+    struct TShapedText {
+        int Width = 0;
+        bool Shaped = false;
+        bool AsGlyphs = false; // one line of text that its glyphs draw alike
+        qreal Ascent = 0;
+        QList<QGlyphRun> Glyphs;
+    };
     QFont CachedFont;
     std::optional<QFontMetrics> Metrics;
     TFont CachedFor;
     bool FontCached = false;
     int FontGeneration = 0;
-    std::unordered_map<std::string, int> Widths;
+    std::unordered_map<std::string, TShapedText> Texts;
 
     // The pixels of Ellipse's outline in a box of that size, for arcs.
     QSize OutlineSize;
@@ -95,7 +103,8 @@ private:
     void UseFont(QPainter &P);
     const QFont &CurrentFont();
     const QFontMetrics &CurrentMetrics();
-    int Width(const std::string &Text);
+    TShapedText &Measured(const std::string &Text);
+    void Shape(TShapedText &Entry, const QString &Text);
     QColor TextColor() const;
 };
 

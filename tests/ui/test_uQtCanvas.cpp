@@ -224,6 +224,50 @@ TEST(QtCanvas, FiguresTakeTheCanvasColoursOfTheirMoment)
     EXPECT_EQ(img.pixel(35, 65), qRgb(255, 255, 0));
 }
 
+// Text is drawn from glyphs shaped once; each must land on the pixels that
+// QPainter::drawText gives the same text at the same baseline, in any font,
+// size, script, and with the characters only drawText handles.
+TEST(QtCanvas, TextAsQPainterDrawsIt)
+{
+    const std::vector<std::string> texts = {"x := 1", "Вычисления", "AVAWAY Te To", "fi ffl", "ёЁйЙ", "10 c",
+                                            "e\u0301\u0308", "\u05e9\u05dc\u05d5\u05dd abc", "\u263a \u4e2d\u6587",
+                                            "a\tb", "a\nb", "x\u2028y", "", " ", "+", "-"};
+    struct Font {
+        std::string Name;
+        int32_t Size;
+    };
+    const std::vector<Font> fonts = {{"default", 0}, {"DejaVu Serif", 12}, {"DejaVu Sans Mono", 7},
+                                     {"Nimbus Roman", -19}, {"URW Gothic", 23}};
+    for (const Font &f : fonts)
+        for (const std::string &t : texts) {
+            TQtCanvas c(260, 60);
+            c.Font.Name = f.Name;
+            c.Font.Size = f.Size;
+            c.Brush.Style = bsClear;
+            for (int i = 0; i < 2; ++i) // shaped, then from what was shaped
+                c.TextOut(7 + 120 * i, 11, t);
+            QImage plain(260, 60, QImage::Format_RGB32);
+            plain.fill(Rgb(ColorFon));
+            QPainter p(&plain);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            QFont font = QApplication::font();
+            if (f.Name != "default")
+                font.setFamily(QString::fromStdString(f.Name));
+            if (f.Size > 0)
+                font.setPointSize(f.Size);
+            else if (f.Size < 0)
+                font.setPixelSize(-f.Size);
+            p.setFont(font);
+            p.setPen(QApplication::palette().color(QPalette::WindowText));
+            const int ascent = QFontMetrics(font, &plain).ascent();
+            for (int i = 0; i < 2; ++i)
+                p.drawText(7 + 120 * i, 11 + ascent, QString::fromStdString(t));
+            p.end();
+            EXPECT_EQ(c.Image(), plain) << f.Name << " " << f.Size << " \"" << t << "\"";
+        }
+}
+
 TEST(QtCanvas, TextSizesFollowTheFont)
 {
     TQtCanvas c(40, 40);
