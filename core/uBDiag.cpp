@@ -328,22 +328,60 @@ void TBDiagLink::Draw()
     attach(ObjectEnd, ConnectorEnd, Line.X2, Line.Y2, Line.orientation2);
     if (reroute)
         Line.Route();
+    PlaceMarkers();
+    DrawInState();
+}
+
+void TBDiagLink::PlaceMarkers()
+{
     Marker1.X = Line.X4;
     Marker1.Y = Line.Y4;
     Marker2.X = Line.X5;
     Marker2.Y = Line.Y5;
+}
+
+bool TBDiagLink::DrawInState()
+{
     switch (State) {
-    case 0: Line.Draw(clBlack); break;
+    case 0: Line.Draw(clBlack); return true;
     case 2:
     case 3:
     case 4:
         Line.Draw(clRed);
         Marker1.Draw();
         Marker2.Draw();
-        break;
-    case 5: Line.Draw(clRed); break;
-    default: break;
+        return true;
+    case 5: Line.Draw(clRed); return true;
+    default: return false;
     }
+}
+
+void TBDiagLink::DrawAsRouted()
+{
+    PlaceMarkers();
+    if (!DrawInState())
+        Erase();
+}
+
+bool TBDiagLink::KeepsRoute() const
+{
+    if (!RoutePlaced(Line))
+        return false;
+    auto kept = [&](int32_t Block, int32_t Index, int32_t PX, int32_t PY, int32_t Orientation) {
+        const TBDiagConnector *c = Block >= 0 && Diag ? Diag->ConnectorOf(Block, Index) : nullptr;
+        if (!c)
+            return true;
+        if (c->X != PX || c->Y != PY || ConnectorOrientation(*c) != Orientation)
+            return false;
+        const TBDiagObject &owner = *Diag->Object(Block);
+        if (owner.State != 2 || !owner.Canvas || Block >= Diag->ObjectsInUse())
+            return true;
+        TBDiagConnector placed = *c;
+        placed.UpdatePosition();
+        return placed.X == PX && placed.Y == PY;
+    };
+    return kept(ObjectStart, ConnectorStart, Line.X1, Line.Y1, Line.orientation1) &&
+           kept(ObjectEnd, ConnectorEnd, Line.X2, Line.Y2, Line.orientation2);
 }
 
 void TBDiagLink::DrawRubber(int32_t X, int32_t Y)
@@ -398,10 +436,18 @@ TBDiagConnector *TBDiag::ConnectorOf(int32_t Block, int32_t Connector) const
 
 void TBDiag::AddObject(int32_t X, int32_t Y, int32_t Kind, const std::string &Text)
 {
-    Objects.push_back(std::make_unique<TBDiagObject>(this, X, Y, Kind));
+    AppendObject(std::make_unique<TBDiagObject>(this, X, Y, Kind));
     Objects.back()->Text = Text;
-    ++ObjectCount;
     EditState = 0;
+}
+
+// A block knows its index from the start: a repaint of it alone (the run's
+// marking, a lamp) then redraws the links that touch it.
+void TBDiag::AppendObject(std::unique_ptr<TBDiagObject> Block)
+{
+    Block->Id = static_cast<int32_t>(Objects.size());
+    Objects.push_back(std::move(Block));
+    ++ObjectCount;
 }
 
 void TBDiag::DeleteObject(int32_t i)
@@ -410,6 +456,7 @@ void TBDiag::DeleteObject(int32_t i)
         return;
     Objects.erase(Objects.begin() + i);
     --ObjectCount;
+    LinksChanged();
     if (size_t(i) < Objects.size())
         for (size_t k = 0; k < Objects.size(); ++k)
             Objects[k]->Id = static_cast<int32_t>(k);
@@ -433,6 +480,7 @@ void TBDiag::DeleteLink(int32_t i)
         return;
     Links.erase(Links.begin() + i);
     --LinkCount;
+    LinksChanged();
 }
 
 void TBDiag::DeleteSelected()
@@ -468,6 +516,7 @@ void TBDiag::AddLink(int32_t Block, int32_t Connector)
         }
     Links.push_back(std::move(link));
     ++LinkCount;
+    LinksChanged();
 }
 
 int32_t TBDiag::SelectInRect()
@@ -524,13 +573,118 @@ void TBDiag::ClearCanvas()
     Canvas->FillRect(0, 0, Canvas->ImageWidth(), Canvas->ImageHeight());
 }
 
+// Painting every block with its links and then every link again gives the
+// picture this gives. A link that keeps its route paints the same pixels each
+// time it is drawn, wiping included, and its last drawing comes after all the
+// others: its earlier drawings change no pixel, so it is drawn once, last. A
+// link whose route moves wipes the old route wherever that crosses what was
+// painted before, so it is still drawn at every place it always was.
 void TBDiag::Redraw()
 {
     ClearCanvas();
-    for (int32_t i = 0; i < ObjectsInUse(); ++i)
-        Objects[size_t(i)]->Draw();
-    for (int32_t j = 0; j < LinksInUse(); ++j)
-        Links[size_t(j)]->Draw();
+    if (!LinkIndexCurrent(true))
+        RebuildLinkIndex();
+    const int32_t links = LinksInUse();
+    Rerouting.assign(size_t(links), 0);
+    bool anyRerouting = false;
+    for (int32_t j = 0; j < links; ++j) {
+        Rerouting[size_t(j)] = !Links[size_t(j)]->KeepsRoute();
+        anyRerouting = anyRerouting || Rerouting[size_t(j)];
+    }
+    for (int32_t i = 0; i < ObjectsInUse(); ++i) {
+        TBDiagObject &o = *Objects[size_t(i)];
+        if (!o.Canvas)
+            continue;
+        o.DrawWithoutLinks();
+        if (anyRerouting)
+            DrawReroutingLinks(o);
+    }
+    for (int32_t j = 0; j < links; ++j) {
+        if (Rerouting[size_t(j)])
+            Links[size_t(j)]->Draw();
+        else
+            Links[size_t(j)]->DrawAsRouted();
+    }
+}
+
+// The links of a block's own repaint that Redraw still draws there.
+void TBDiag::DrawReroutingLinks(TBDiagObject &Block)
+{
+    if (Block.Diag != this || LinkCount < 1 || Block.Id < 0)
+        return;
+    for (int32_t j : LinksOf(Block.Id))
+        if (Rerouting[size_t(j)])
+            Links[size_t(j)]->Draw();
+}
+
+bool TBDiag::LinkIndexCurrent(bool CompareEnds) const
+{
+    const TLinkIndex &x = LinkIndex;
+    if (!x.Valid || x.Ends.size() != Links.size() || x.First.size() != Objects.size() + 1)
+        return false;
+    if (CompareEnds)
+        for (size_t j = 0; j < Links.size(); ++j)
+            if (x.Ends[j] != std::make_pair(Links[j]->ObjectStart, Links[j]->ObjectEnd))
+                return false;
+    return true;
+}
+
+void TBDiag::RebuildLinkIndex()
+{
+    TLinkIndex &x = LinkIndex;
+    const int32_t blocks = static_cast<int32_t>(Objects.size());
+    x.Ends.clear();
+    for (const auto &l : Links)
+        x.Ends.emplace_back(l->ObjectStart, l->ObjectEnd);
+    // Count, then place: a link to its own block counts once.
+    auto filed = [&](auto &&File) {
+        for (size_t j = 0; j < x.Ends.size(); ++j) {
+            const auto [s, e] = x.Ends[j];
+            if (s >= 0 && s < blocks)
+                File(s, static_cast<int32_t>(j));
+            if (e != s && e >= 0 && e < blocks)
+                File(e, static_cast<int32_t>(j));
+        }
+    };
+    x.First.assign(size_t(blocks) + 1, 0);
+    filed([&](int32_t b, int32_t) { ++x.First[size_t(b) + 1]; });
+    for (size_t b = 1; b < x.First.size(); ++b)
+        x.First[b] += x.First[b - 1];
+    x.Entries.assign(size_t(x.First.back()), 0);
+    std::vector<int32_t> next(x.First.begin(), x.First.end() - 1);
+    filed([&](int32_t b, int32_t j) { x.Entries[size_t(next[size_t(b)]++)] = j; });
+    x.Valid = true;
+}
+
+std::span<const int32_t> TBDiag::LinksOf(int32_t Block)
+{
+    if (Block < 0)
+        return {};
+    const int32_t inUse = LinksInUse();
+    if (size_t(Block) >= Objects.size()) { // no block has that index: only stray links name it
+        LinkIndex.Beyond.clear();
+        for (int32_t j = 0; j < inUse; ++j)
+            if (Links[size_t(j)]->ObjectStart == Block || Links[size_t(j)]->ObjectEnd == Block)
+                LinkIndex.Beyond.push_back(j);
+        return LinkIndex.Beyond;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!LinkIndexCurrent(false))
+            RebuildLinkIndex();
+        const std::span<const int32_t> all(LinkIndex.Entries);
+        const auto filed = all.subspan(size_t(LinkIndex.First[size_t(Block)]),
+                                       size_t(LinkIndex.First[size_t(Block) + 1] - LinkIndex.First[size_t(Block)]));
+        const auto found = filed.first(size_t(std::lower_bound(filed.begin(), filed.end(), inUse) - filed.begin()));
+        // A link re-pointed behind the index's back shows here as one that
+        // no longer touches the block.
+        const bool current = std::all_of(found.begin(), found.end(), [&](int32_t j) {
+            return Links[size_t(j)]->ObjectStart == Block || Links[size_t(j)]->ObjectEnd == Block;
+        });
+        if (current)
+            return found;
+        LinksChanged();
+    }
+    return {};
 }
 
 void TBDiag::Clear()
@@ -539,6 +693,7 @@ void TBDiag::Clear()
     Links.clear();
     ObjectCount = 0;
     LinkCount = 0;
+    LinksChanged();
 }
 
 void TBDiag::ReserveObjects(int32_t n)

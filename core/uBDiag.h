@@ -8,7 +8,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uCanvas.h"
@@ -148,8 +150,11 @@ public:
     void AddConnectors(int32_t n);
     void ClearConnectors();
 
-    // Painting.
+    // Painting: Draw is DrawWithoutLinks, then DrawLinks, as one block's
+    // repaint always is; a full repaint of the diagram paints the links itself.
     void Draw();
+    void DrawWithoutLinks();
+    void DrawLinks();
     TColor FillColor() const;
     void DrawText(int32_t LeftInset, int32_t RightInset);
     void PaintTerminal();
@@ -201,6 +206,18 @@ public:
     void Erase();
     void DrawRubber(int32_t X, int32_t Y);
     void DragSegment(int32_t X, int32_t Y);
+
+    // Whether Draw would leave the route as it is now: placed, and every
+    // attached end where its connector is and stays through a full repaint
+    // (a selected block places its connectors anew when it is painted).
+    bool KeepsRoute() const;
+    // The route as it stands, in the colour of the state, with the handles
+    // of a selected link; a state that shows nothing wipes it. Draw ends so.
+    void DrawAsRouted();
+
+private:
+    void PlaceMarkers();
+    bool DrawInState();
 };
 
 class TBDiag {
@@ -229,6 +246,9 @@ public:
     int32_t LinksInUse() const;
 
     void AddObject(int32_t X, int32_t Y, int32_t Kind, const std::string &Text);
+    // Appends a block made for this diagram (a new one, or one read from a
+    // file) with its Id set to its index.
+    void AppendObject(std::unique_ptr<TBDiagObject> Block);
     void DeleteObject(int32_t i);
     void DeleteLink(int32_t i);
     void DeleteSelected();
@@ -238,10 +258,20 @@ public:
     bool HitTestAll(int32_t X, int32_t Y);
     void ResetConnectorStates();
     void ClearCanvas();
+    // The whole picture: as if every block were painted with its links and
+    // then every link drawn again, but each link whose route stays is drawn
+    // once, after the blocks; the picture is the same pixel for pixel.
     void Redraw();
     void Clear();
     void ReserveObjects(int32_t n);
     void ReserveLinks(int32_t n);
+
+    // The links in use that start or end at a block index, in list order,
+    // from an index kept beside the lists. The operations above keep it; code
+    // that re-points an existing link's ends itself calls LinksChanged. The
+    // span lasts until the links or blocks change.
+    std::span<const int32_t> LinksOf(int32_t Block);
+    void LinksChanged() { LinkIndex.Valid = false; }
 
     // The editor.
     void MouseDown(int32_t X, int32_t Y);
@@ -251,6 +281,22 @@ public:
     int32_t CancelEdit();
 
 private:
+    // Links by the block at either end: block b's links are
+    // Entries[First[b]] .. Entries[First[b + 1] - 1], in list order.
+    struct TLinkIndex {
+        std::vector<int32_t> First;
+        std::vector<int32_t> Entries;
+        std::vector<std::pair<int32_t, int32_t>> Ends; // each link's ends when indexed
+        std::vector<int32_t> Beyond;                   // LinksOf a block past the list
+        bool Valid = false;
+    };
+    TLinkIndex LinkIndex;
+    std::vector<char> Rerouting; // per link, during Redraw
+
+    bool LinkIndexCurrent(bool CompareEnds) const;
+    void RebuildLinkIndex();
+    void DrawReroutingLinks(TBDiagObject &Block);
+
     void SetCursor(int32_t Cursor);
     void SetHitCursor(bool LinkHandles);
     void HoverBlock(int32_t X, int32_t Y);

@@ -302,6 +302,7 @@ void TBDiag::ReleaseNewLink(int32_t X, int32_t Y)
         if (TBDiagLink *l = Link(NewLink)) {
             l->ObjectEnd = SelObject;
             l->ConnectorEnd = SelConnector;
+            LinksChanged();
         }
     }
     // Anything else hit leaves the link's end free, where the pointer was.

@@ -152,6 +152,14 @@ void TBDiagObject::Draw()
 {
     if (!Canvas)
         return;
+    DrawWithoutLinks();
+    DrawLinks();
+}
+
+void TBDiagObject::DrawWithoutLinks()
+{
+    if (!Canvas)
+        return;
     Canvas->Brush.Color = ColorFon;
     Canvas->Pen.Color = ColorFon;
     const int64_t m = EraseMargin;
@@ -190,13 +198,14 @@ void TBDiagObject::Draw()
         for (TBDiagConnector &c : Connectors)
             c.Draw();
     }
+}
+
+void TBDiagObject::DrawLinks()
+{
     if (!Diag || Diag->LinkCount < 1 || Id < 0)
         return;
-    for (int32_t j = 0; j < Diag->LinksInUse(); ++j) {
-        TBDiagLink *l = Diag->Link(j);
-        if (l->ObjectStart == Id || l->ObjectEnd == Id)
-            l->Draw();
-    }
+    for (int32_t j : Diag->LinksOf(Id))
+        Diag->Link(j)->Draw();
 }
 
 // ---- text ----

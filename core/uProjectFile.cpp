@@ -307,7 +307,7 @@ void GetBlocks(TBDiag &D, int32_t CountInFile)
         GetConnectors(*B, ConnectorN);
         GetLines("IntStr", IntStrN, B->IntStr);
         GetLines("VisStr", VisStrN, B->VisStr);
-        D.Objects.push_back(std::move(B));
+        D.AppendObject(std::move(B));
         D.ObjectCount = static_cast<int32_t>(D.Objects.size());
     });
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +75,7 @@ QPainter &TQtCanvas::Begin()
         Painter.begin(&Img);
         Painter.setRenderHint(QPainter::Antialiasing, false);
         Painter.setRenderHint(QPainter::TextAntialiasing, false);
+        Given = TPainterState();
     }
     return Painter;
 }
@@ -99,15 +101,41 @@ void TQtCanvas::SetSize(int Width, int Height)
     p.drawImage(0, 0, Img);
     p.end();
     Img = next;
+    Metrics.reset(); // measured on the image
+    Texts.clear();
 }
+
+namespace {
+
+// What names the colour a code gives, cheaper than the colour: the code, or
+// for a system colour the RGB value it has now.
+int64_t ColourKey(TColor Colour)
+{
+    const uint32_t code = static_cast<uint32_t>(Colour);
+    if (code & 0x80000000u)
+        return (int64_t(1) << 32) | static_cast<uint32_t>(ColorToRGB(Colour));
+    return code;
+}
+
+} // namespace
 
 void TQtCanvas::UsePenAndBrush(QPainter &P, bool Filled)
 {
-    P.setPen(QPen(ColorToQColor(Pen.Color), 0));
-    if (Filled && Brush.Style == bsSolid)
-        P.setBrush(ColorToQColor(Brush.Color));
-    else
-        P.setBrush(Qt::NoBrush);
+    const int64_t pen = ColourKey(Pen.Color);
+    if (Given.LinePen != pen) {
+        P.setPen(QPen(ColorToQColor(Pen.Color), 0));
+        Given.LinePen = pen;
+        Given.TextPen = Unknown;
+    }
+    const bool solid = Filled && Brush.Style == bsSolid;
+    const int64_t brush = solid ? ColourKey(Brush.Color) : NoBrush;
+    if (Given.Brush != brush) {
+        if (solid)
+            P.setBrush(ColorToQColor(Brush.Color));
+        else
+            P.setBrush(Qt::NoBrush);
+        Given.Brush = brush;
+    }
 }
 
 void TQtCanvas::FillRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
@@ -124,8 +152,14 @@ void TQtCanvas::Rectangle(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
     if (b.isEmpty())
         return;
     QPainter &p = Begin();
-    if (Brush.Style == bsSolid)
-        p.fillRect(b, ColorToQColor(Brush.Color));
+    if (Brush.Style == bsSolid) {
+        const QColor fill = ColorToQColor(Brush.Color);
+        p.fillRect(b, fill);
+        // The outline lies on the filled pixels: in the fill's colour (a
+        // block's wipe) it changes none of them.
+        if (ColorToQColor(Pen.Color) == fill)
+            return;
+    }
     UsePenAndBrush(p, false);
     p.drawRect(Stroke(b));
 }
@@ -174,14 +208,36 @@ void TQtCanvas::Arc(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t SX, 
         p.drawArc(Stroke(b), int(std::lround(start * 16)), int(std::lround(span * 16)));
         return;
     }
-    QPolygon points;
-    for (const QPoint &at : EllipseOutline(b.size())) {
-        const double px = b.left() + at.x() + 0.5, py = b.top() + at.y() + 0.5;
-        const double turn = std::fmod(std::atan2(cy - py, px - cx) * 180.0 / std::numbers::pi - start + 720.0, 360.0);
-        if (turn <= span + 1e-9)
-            points << at + b.topLeft();
-    }
+    // Every coordinate the pixels depend on, taken from the box's corner:
+    // exact in doubles, so the same arc anywhere takes the same pixels.
+    const int64_t left = b.left(), top = b.top();
+    const std::array<int64_t, 8> key = {b.width(),    b.height(),   int64_t(X1) + X2 - 2 * left,
+                                        int64_t(Y1) + Y2 - 2 * top, int64_t(SX) - left, int64_t(SY) - top,
+                                        int64_t(EX) - left,         int64_t(EY) - top};
+    const std::vector<QPoint> &taken = ArcOutline(b, key, cx, cy, start, span);
+    QPolygon points(int(taken.size()));
+    for (size_t i = 0; i < taken.size(); ++i)
+        points[int(i)] = taken[i] + b.topLeft();
     p.drawPoints(points);
+}
+
+// The outline pixels whose direction from the centre lies in the arc, from
+// the box's corner.
+const std::vector<QPoint> &TQtCanvas::ArcOutline(const QRect &B, const std::array<int64_t, 8> &Key, double CX,
+                                                 double CY, double Start, double Span)
+{
+    if (const auto found = ArcPixels.find(Key); found != ArcPixels.end())
+        return found->second;
+    if (ArcPixels.size() >= 64)
+        ArcPixels.clear();
+    std::vector<QPoint> &taken = ArcPixels[Key];
+    for (const QPoint &at : EllipseOutline(B.size())) {
+        const double px = B.left() + at.x() + 0.5, py = B.top() + at.y() + 0.5;
+        const double turn = std::fmod(std::atan2(CY - py, px - CX) * 180.0 / std::numbers::pi - Start + 720.0, 360.0);
+        if (turn <= Span + 1e-9)
+            taken.push_back(at);
+    }
+    return taken;
 }
 
 // Kept for the last size asked: the caps of a diagram's terminals share one.
@@ -279,7 +335,63 @@ const QFont &TQtCanvas::CurrentFont()
     CachedFont = f;
     CachedFor = Font;
     FontCached = true;
+    ++FontGeneration;
+    Metrics.reset();
+    Texts.clear();
     return CachedFont;
+}
+
+const QFontMetrics &TQtCanvas::CurrentMetrics()
+{
+    const QFont &font = CurrentFont();
+    if (!Metrics)
+        Metrics.emplace(font, &Img);
+    return *Metrics;
+}
+
+// A diagram shows the same few texts on every repaint: each is measured,
+// and shaped when first drawn, once.
+TQtCanvas::TShapedText &TQtCanvas::Measured(const std::string &Text)
+{
+    const QFontMetrics &fm = CurrentMetrics();
+    if (const auto found = Texts.find(Text); found != Texts.end())
+        return found->second;
+    if (Texts.size() >= 4096)
+        Texts.clear();
+    TShapedText &entry = Texts[Text];
+    entry.Width = fm.horizontalAdvance(QString::fromStdString(Text));
+    return entry;
+}
+
+// The glyphs of a one-line text, laid out as QPainter::drawText lays them:
+// drawn at the same baseline they give the same pixels. A text with control
+// characters or line breaks is left to drawText.
+void TQtCanvas::Shape(TShapedText &Entry, const QString &Text)
+{
+    Entry.Shaped = true;
+    for (const QChar c : Text) {
+        const QChar::Category kind = c.category();
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line || kind == QChar::Separator_Paragraph)
+            return;
+    }
+    QTextLayout layout(Text, CurrentFont(), &Img);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid() || line.textLength() != Text.size())
+        return;
+    Entry.Ascent = line.ascent();
+    Entry.Glyphs = layout.glyphRuns();
+    Entry.AsGlyphs = true;
+}
+
+void TQtCanvas::UseFont(QPainter &P)
+{
+    const QFont &font = CurrentFont();
+    if (Given.FontGeneration != FontGeneration) {
+        P.setFont(font);
+        Given.FontGeneration = FontGeneration;
+    }
 }
 
 QColor TQtCanvas::TextColor() const
@@ -291,27 +403,33 @@ QColor TQtCanvas::TextColor() const
 
 void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string &Text)
 {
-    const QString text = QString::fromStdString(Text);
-    const QFont &font = CurrentFont();
-    const QFontMetrics fm(font, &Img);
+    TShapedText &text = Measured(Text);
+    const QFontMetrics &fm = CurrentMetrics();
     QPainter &p = Begin();
     // The text sits on a cell of the brush colour unless the brush is clear.
     if (Brush.Style == bsSolid)
-        p.fillRect(QRect(X, Y, fm.horizontalAdvance(text), fm.height()), ColorToQColor(Brush.Color));
-    p.setFont(font);
-    p.setPen(TextColor());
-    p.drawText(X, Y + fm.ascent(), text);
+        p.fillRect(QRect(X, Y, text.Width, fm.height()), ColorToQColor(Brush.Color));
+    UseFont(p);
+    const QColor colour = TextColor();
+    if (Given.TextPen != colour.rgba()) {
+        p.setPen(colour);
+        Given.TextPen = colour.rgba();
+        Given.LinePen = Unknown;
+    }
+    if (!text.Shaped)
+        Shape(text, QString::fromStdString(Text));
+    if (!text.AsGlyphs) {
+        p.drawText(X, Y + fm.ascent(), QString::fromStdString(Text));
+        return;
+    }
+    const QPointF at(X, Y + fm.ascent() - text.Ascent);
+    for (const QGlyphRun &run : text.Glyphs)
+        p.drawGlyphRun(at, run);
 }
 
-int32_t TQtCanvas::TextWidth(const std::string &Text)
-{
-    return QFontMetrics(CurrentFont(), &Img).horizontalAdvance(QString::fromStdString(Text));
-}
+int32_t TQtCanvas::TextWidth(const std::string &Text) { return Measured(Text).Width; }
 
-int32_t TQtCanvas::TextHeight(const std::string &)
-{
-    return QFontMetrics(CurrentFont(), &Img).height();
-}
+int32_t TQtCanvas::TextHeight(const std::string &) { return CurrentMetrics().height(); }
 
 void TQtCanvas::SetCursor(int32_t Cursor)
 {

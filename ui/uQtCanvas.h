@@ -4,17 +4,22 @@
 // pixel chains and the flood fill finds exactly the areas the painters mean.
 // Figures exclude their far edge: Rectangle(0, 0, 10, 10) covers pixels 0..9.
 #include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "uCanvas.h"
-
-
 
 QColor ColorToQColor(TColor Color);
 Qt::CursorShape CursorToShape(int32_t Cursor);
@@ -56,19 +61,50 @@ private:
     QPointer<QWidget> CursorWidget;
     int32_t CursorCode = crArrow;
     int32_t PenX = 0, PenY = 0;
-    // The QFont of the canvas font, rebuilt only when the font changes.
+
+    // What the open painter was last given, so that a figure changes its
+    // pen, brush or font only when the canvas's own have changed.
+    static constexpr int64_t Unknown = -1, NoBrush = -2;
+    struct TPainterState {
+        int64_t LinePen = Unknown; // the cosmetic pen of lines and outlines, by colour
+        int64_t TextPen = Unknown; // or the pen of text, by its RGBA
+        int64_t Brush = Unknown;
+        int FontGeneration = -1;
+    } Given;
+
+    // The QFont and metrics of the canvas font, and the texts measured and
+    // shaped in it, kept until the font changes.
+    struct TShapedText {
+        int Width = 0;
+        bool Shaped = false;
+        bool AsGlyphs = false; // one line of text that its glyphs draw alike
+        qreal Ascent = 0;
+        QList<QGlyphRun> Glyphs;
+    };
     QFont CachedFont;
+    std::optional<QFontMetrics> Metrics;
     TFont CachedFor;
     bool FontCached = false;
+    int FontGeneration = 0;
+    std::unordered_map<std::string, TShapedText> Texts;
 
     // The pixels of Ellipse's outline in a box of that size, for arcs.
     QSize OutlineSize;
     std::vector<QPoint> Outline;
+    // The outline pixels an arc takes, by its geometry relative to its box:
+    // the terminals of a diagram share a few.
+    std::map<std::array<int64_t, 8>, std::vector<QPoint>> ArcPixels;
 
     QPainter &Begin();
     const std::vector<QPoint> &EllipseOutline(const QSize &Size);
+    const std::vector<QPoint> &ArcOutline(const QRect &Box, const std::array<int64_t, 8> &Key, double CX,
+                                          double CY, double Start, double Span);
     void UsePenAndBrush(QPainter &P, bool Filled);
+    void UseFont(QPainter &P);
     const QFont &CurrentFont();
+    const QFontMetrics &CurrentMetrics();
+    TShapedText &Measured(const std::string &Text);
+    void Shape(TShapedText &Entry, const QString &Text);
     QColor TextColor() const;
 };
 

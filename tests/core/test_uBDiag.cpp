@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
@@ -134,7 +136,7 @@ TEST(BlockKinds, PictureBlockTakesTheSharedControl)
     EXPECT_EQ(picture.Fitting, 3);
 }
 
-TEST(Diagram, AddObjectSetsTextCountAndIdle)
+TEST(Diagram, AddObjectSetsTextCountIdAndIdle)
 {
     TBDiag diag;
     EXPECT_EQ(diag.Name, "Диаграмма");
@@ -144,6 +146,15 @@ TEST(Diagram, AddObjectSetsTextCountAndIdle)
     EXPECT_EQ(diag.ObjectCount, 1);
     EXPECT_EQ(diag.Objects[0]->Text, "Начало");
     EXPECT_EQ(diag.EditState, 0);
+    // Every block knows its index at once, whether added or read from a file.
+    diag.AddObject(1, 1, bkEnd, "Конец");
+    diag.AppendObject(std::make_unique<TBDiagObject>(&diag, -1, -1, bkNone));
+    diag.EditState = 31;
+    diag.AppendObject(std::make_unique<TBDiagObject>(&diag, -1, -1, bkNone));
+    EXPECT_EQ(diag.ObjectCount, 4);
+    EXPECT_EQ(diag.EditState, 31); // only the editor's adding ends a run
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(diag.Objects[size_t(i)]->Id, i);
 }
 
 TEST(SnapToGrid, TiesGoToEven)
@@ -380,7 +391,7 @@ TEST(SetState, EffectsPerState)
     o.SetState(5, -1, 0, 0);
     EXPECT_EQ(o.State, 0);
     EXPECT_EQ(o.Connectors[1].State, 6); // 5 keeps connector states
-    EXPECT_EQ(o.Id, -1);
+    EXPECT_EQ(o.Id, 0);                  // -1 keeps the Id
     o.SetState(3, 4, 117, 103);
     EXPECT_EQ(o.Id, 4);
     EXPECT_EQ(o.DragDX, 17);
@@ -491,9 +502,97 @@ TEST(Redraw, ClearsThenBlocksThenLinks)
     f.Diag.Redraw();
     EXPECT_EQ(canvas.Calls[0].Str(), "FillRect(0,0,640,480)");
     EXPECT_EQ(canvas.Calls[0].Brush.Color, ColorFon);
-    // No block has an Id yet, so the link is drawn once, last.
+    // The links come last, over every block.
     EXPECT_EQ(canvas.Calls.back().Str(), "LineTo(256,194)");
     TBDiag blind;
     blind.AddObject(1, 1, bkStart, "s");
     blind.Redraw(); // no canvas: nothing drawn, nothing broken
+}
+
+namespace {
+
+size_t CountOf(const std::vector<std::string> &All, const std::string &One)
+{
+    return size_t(std::count(All.begin(), All.end(), One));
+}
+
+} // namespace
+
+// A full repaint paints each block, then each link once, when no route moves;
+// a link whose end moved is still drawn at each of its blocks and last, each
+// time wiping the route it had.
+TEST(Redraw, EachLinkOnceUnlessItsRouteMoves)
+{
+    TRecordingCanvas canvas;
+    Fixture f({{0, 0}, {200, 200}, {0, 400}}, bkCalculation, &canvas);
+    f.Link(0, 1, 1, 0);
+    f.Link(1, 1, 2, 0);
+    f.Diag.Redraw(); // places both routes
+    canvas.ClearCalls();
+    f.Diag.Redraw();
+    // Each drawing of a link reaches its end twice: the route, then the arrowhead.
+    const std::string arrow1 = "LineTo(250,200)", arrow2 = "LineTo(50,400)";
+    EXPECT_EQ(CountOf(canvas.Ops("LineTo"), arrow1), 2u);
+    EXPECT_EQ(CountOf(canvas.Ops("LineTo"), arrow2), 2u);
+    EXPECT_EQ(canvas.Calls.back().Pen.Color, clBlack);
+    for (const TCanvasCall &c : canvas.Calls) {
+        if (c.Op == "LineTo") {
+            EXPECT_NE(c.Pen.Color, ColorFon) << "no route wiped: " << c.Str();
+        }
+    }
+
+    f.Diag.Objects[2]->X += 100; // link 1's end moved: it is drawn at blocks 1 and 2 and last
+    f.Diag.Objects[2]->UpdateGeometry();
+    canvas.ClearCalls();
+    f.Diag.Redraw();
+    EXPECT_EQ(CountOf(canvas.Ops("LineTo"), arrow1), 2u);
+    // Three drawings of the new route, the second and third wiping it first.
+    EXPECT_EQ(CountOf(canvas.Ops("LineTo"), "LineTo(150,400)"), 5u * 2u);
+    EXPECT_EQ(CountOf(canvas.Ops("LineTo"), arrow2), 2u); // its old route wiped once, then no more
+    EXPECT_EQ(f.Diag.Links[1]->Line.X2, 150);
+}
+
+TEST(LinksOf, FollowsTheLinksThroughEveryChange)
+{
+    Fixture f({{0, 0}, {0, 100}, {0, 200}, {0, 300}});
+    auto of = [&](int32_t b) {
+        const auto s = f.Diag.LinksOf(b);
+        return std::vector<int32_t>(s.begin(), s.end());
+    };
+    using V = std::vector<int32_t>;
+    f.Link(0, 1, 1, 0);   // 0
+    f.Link(1, 1, 2, 0);   // 1
+    f.Link(2, 2, 2, 3);   // 2: to its own block, listed once
+    f.Link(3, 1, -1, -1); // 3
+    f.Link(1, 3, 3, 2);   // 4
+    EXPECT_EQ(of(0), V({0}));
+    EXPECT_EQ(of(1), V({0, 1, 4}));
+    EXPECT_EQ(of(2), V({1, 2}));
+    EXPECT_EQ(of(3), V({3, 4}));
+    EXPECT_EQ(of(-1), V());
+    f.Diag.LinkCount = 4; // links past the count are not in use
+    EXPECT_EQ(of(1), V({0, 1}));
+    f.Diag.LinkCount = 5;
+
+    f.Diag.DeleteObject(1); // links 0, 1 and 4 go, the others shift down
+    EXPECT_EQ(of(1), V({0}));
+    EXPECT_EQ(of(2), V({1}));
+
+    f.Diag.Links[1]->ObjectStart = 0; // re-pointed away behind the index's back
+    EXPECT_EQ(of(2), V());
+    f.Diag.Links[0]->ObjectEnd = 2; // and towards a block: told
+    f.Diag.LinksChanged();
+    EXPECT_EQ(of(2), V({0}));
+    EXPECT_EQ(of(0), V({1}));
+
+    f.Diag.Links[1]->ObjectEnd = 7; // a block past the list: found all the same
+    EXPECT_EQ(of(7), V({1}));
+
+    f.Diag.AddLink(0, 0); // the editor ending a new link on block 2's top connector
+    EXPECT_EQ(of(2), V({0}));
+    f.Diag.NewLink = 2;
+    f.Diag.EditState = 4;
+    f.Diag.MouseUp(50, 300);
+    EXPECT_EQ(f.Diag.Links[2]->ObjectEnd, 2);
+    EXPECT_EQ(of(2), V({0, 2}));
 }

@@ -337,7 +337,8 @@ TEST(Draw, RepaintsItsOwnLinksAfterTheBlock)
     d.AddLink(2, 2);
     d.Links[1]->ObjectEnd = 2; // from 2 to itself
     d.Links[1]->ConnectorEnd = 3;
-    d.Objects[1]->Draw(); // Id still -1: no links
+    d.Objects[1]->Id = -1;
+    d.Objects[1]->Draw(); // without an Id: no links
     const size_t withoutLinks = canvas.Calls.size();
     canvas.ClearCalls();
     d.Objects[1]->Id = 1;
