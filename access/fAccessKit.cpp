@@ -21,10 +21,9 @@ void SetTextColor(QWidget *Widget, TColor Color)
     Widget->setPalette(palette);
 }
 
-void HideTitleButtons(QDialog *Form)
+void ShowStarsForPasswords(QDialog *Form)
 {
-    Form->setWindowFlags((Form->windowFlags() | Qt::CustomizeWindowHint) &
-                         ~(Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint));
+    Form->setStyleSheet(Form->styleSheet() + " QLineEdit { lineedit-password-character: 42; }");
 }
 
 QDateTime DateTimeToQ(TDateTime Value)

@@ -14,8 +14,8 @@ class QWidget;
 void SetPixelFont(QWidget *Widget, int Pixels = 16);
 // Text colour 0x00BBGGRR; clDefault gives the toolkit's own.
 void SetTextColor(QWidget *Widget, TColor Color);
-// A dialog that only its own buttons close.
-void HideTitleButtons(QDialog *Form);
+// The password edits of the dialog show "*" for every character typed.
+void ShowStarsForPasswords(QDialog *Form);
 
 QDateTime DateTimeToQ(TDateTime Value);
 TDateTime QToDateTime(const QDateTime &Value);

@@ -23,7 +23,7 @@ namespace {
 constexpr int FormWidth = 400;
 constexpr int RowHeight = 40;
 constexpr int Border = 3;
-constexpr int LabelWidth = 130;
+constexpr int LabelWidth = 150;
 
 QWidget *AddPanel(QVBoxLayout *Column, const char *Name, QLabel *&Label, const char *Caption)
 {
@@ -40,11 +40,9 @@ QWidget *AddPanel(QVBoxLayout *Column, const char *Name, QLabel *&Label, const c
     return panel;
 }
 
-QLineEdit *AddEdit(QWidget *Panel, bool Hidden)
+QLineEdit *AddEdit(QWidget *Panel)
 {
     auto *edit = new QLineEdit(Panel);
-    if (Hidden)
-        edit->setEchoMode(QLineEdit::Password);
     SetPixelFont(edit);
     Panel->layout()->addWidget(edit);
     return edit;
@@ -112,8 +110,8 @@ QString WrapLine(const QString &Line, const QFontMetrics &Metrics, int Width)
 
 TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
 {
-    PrepareForm(this, "FormChangePswd", "Сменить пароль", FormWidth, 455, fsOnTop);
-    HideTitleButtons(this);
+    PrepareForm(this, "FormChangePswd", "Сменить пароль", FormWidth, 455, fsOnTop | fsNoBorderIcons);
+    ShowStarsForPasswords(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     PanelMain = new QWidget(this);
@@ -124,13 +122,13 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
     column->setSpacing(0);
 
     PanelLogin = AddPanel(column, "PanelLogin", LabelLogin, "Пользователь");
-    EditLogin = AddEdit(PanelLogin, false);
+    EditLogin = AddEdit(PanelLogin);
     EditLogin->setReadOnly(true);
     EditLogin->setEnabled(false);
     PanelOldPswd = AddPanel(column, "PanelOldPswd", LabelOldPswd, "Текущий пароль");
-    EditOldPswd = AddEdit(PanelOldPswd, true);
+    EditOldPswd = AddEdit(PanelOldPswd);
     PanelNewPswd1 = AddPanel(column, "PanelNewPswd1", LabelNewPswd1, "Новый пароль");
-    EditNewPswd1 = AddEdit(PanelNewPswd1, true);
+    EditNewPswd1 = AddEdit(PanelNewPswd1);
     BitBtn1 = AddButton(static_cast<QBoxLayout *>(PanelNewPswd1->layout()), "", "Вкл./выкл. отображение пароля");
     BitBtn1->setIcon(EyeIcon());
     BitBtn1->setFixedWidth(32);
@@ -144,7 +142,7 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
     SpinEditGenPswd->setToolTip("Длина генерируемого пароля");
     genRow->addWidget(SpinEditGenPswd);
     PanelNewPswd2 = AddPanel(column, "PanelNewPswd2", LabelNewPswd2, "Повторить пароль");
-    EditNewPswd2 = AddEdit(PanelNewPswd2, true);
+    EditNewPswd2 = AddEdit(PanelNewPswd2);
     EditNewPswd2->installEventFilter(this);
 
     LabelPswdPolicyRule = new QLabel("Требования к составу пароля");
@@ -171,6 +169,9 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
         SetPixelFont(b);
     }
     column->addWidget(PanelBottomBtn);
+
+    for (QLineEdit *edit : {EditOldPswd, EditNewPswd1, EditNewPswd2})
+        edit->setEchoMode(QLineEdit::Password);
 
     connect(EditNewPswd1, &QLineEdit::textChanged, this, [this] { Guarded([this] { EditNewPswd1Change(); }); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -240,8 +241,10 @@ void TFormChangePswd::FormShow()
         SetTextColor(label, clDefault);
     setResult(QDialog::Rejected);
     // The rule texts change with the policy: the height follows them.
-    adjustSize();
-    resize(FormWidth, sizeHint().height());
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    setFixedSize(FormWidth, heightForWidth(FormWidth) > 0 ? heightForWidth(FormWidth) : sizeHint().height());
 }
 
 void TFormChangePswd::BuildRuleLabels()

@@ -6,7 +6,8 @@ TDTPicker::TDTPicker(QWidget *Parent) : QDateTimeEdit(Parent)
 {
     setDisplayFormat("dd.MM.yyyy HH:mm:ss");
     setCalendarPopup(true);
-    setFixedWidth(133);
+    // Wide enough for the seconds and the calendar's button.
+    setFixedWidth(fontMetrics().horizontalAdvance("00.00.0000 00:00:00") + 40);
     // The earliest moment the picker holds stands for none.
     setMinimumDateTime(DateTimeToQ(0));
     setSpecialValueText("00.00.0000 00:00");

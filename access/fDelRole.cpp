@@ -35,8 +35,7 @@ QWidget *RadioPanel(QVBoxLayout *Column, QRadioButton *&Button, const char *Capt
 
 TFormDelRole::TFormDelRole(QWidget *Parent) : QDialog(Parent)
 {
-    PrepareForm(this, "FormDelRole", "Удаление роли", 335, 175, fsOnTop);
-    HideTitleButtons(this);
+    PrepareForm(this, "FormDelRole", "Удаление роли", 335, 175, fsOnTop | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
     LabelInfo = new QLabel("При удалении роли выполнить следующую операцию для пользователей с удаляемой ролью:");
     LabelInfo->setWordWrap(true);

@@ -15,8 +15,7 @@ TFormTempBlock *FormTempBlock = nullptr;
 
 TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
 {
-    PrepareForm(this, "FormTempBlock", "Временная блокировка", 256, 130, fsOnTop);
-    HideTitleButtons(this);
+    PrepareForm(this, "FormTempBlock", "Временная блокировка", 256, 130, fsOnTop | fsFixedSize | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     LabelLogin = new QLabel(this);
@@ -27,7 +26,8 @@ TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
     DTPickerTempBlock = new QDateTimeEdit(this);
     DTPickerTempBlock->setDisplayFormat("dd.MM.yyyy HH:mm:ss");
     DTPickerTempBlock->setCalendarPopup(true);
-    DTPickerTempBlock->setFixedWidth(133);
+    // Wide enough for the seconds and the calendar's button.
+    DTPickerTempBlock->setFixedWidth(DTPickerTempBlock->fontMetrics().horizontalAdvance("00.00.0000 00:00:00") + 40);
     // Empty until set: the earliest moment stands for none.
     DTPickerTempBlock->setMinimumDateTime(DateTimeToQ(0));
     DTPickerTempBlock->setSpecialValueText(" ");

@@ -46,7 +46,8 @@ QPushButton *AddButton(QHBoxLayout *Row, const char *Caption)
 
 TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
 {
-    PrepareForm(this, "FormAuth", "Авторизоваться", 355, 151, fsOnTop);
+    PrepareForm(this, "FormAuth", "Авторизоваться", 355, 151, fsOnTop | fsFixedSize);
+    ShowStarsForPasswords(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(3, 3, 3, 3);
     column->setSpacing(0);

@@ -47,8 +47,7 @@ void AddPickerBelow(QGroupBox *Box, TDTPicker *Picker)
 
 TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
 {
-    PrepareForm(this, "FormAddEditUser", "Редактировать учетную запись", 393, 408, fsOnTop);
-    HideTitleButtons(this);
+    PrepareForm(this, "FormAddEditUser", "Редактировать учетную запись", 393, 408, fsOnTop | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
 
     GroupBoxAuthParams = new QGroupBox("Параметры идентификации и аутентификации пользователя", this);

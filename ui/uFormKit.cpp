@@ -7,6 +7,8 @@ void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width
     Form->setObjectName(Name);
     Form->setWindowTitle(QString::fromUtf8(Caption));
     Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (Style & fsNoBorderIcons)
+        flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (Style & fsOnTop)
         flags |= Qt::WindowStaysOnTopHint;
     Form->setWindowFlags(flags);

@@ -17,6 +17,7 @@ inline std::string S(const QString &Text) { return Text.toStdString(); }
 enum TFormStyle : unsigned {
     fsOnTop = 1,      // stays above the program's other windows
     fsFixedSize = 2,  // the user cannot resize it
+    fsNoBorderIcons = 4, // no close button: only its own buttons close it
 };
 
 // Caption, a white face, the client size and the style flags. A dialog with

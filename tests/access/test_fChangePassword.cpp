@@ -132,7 +132,10 @@ TEST_F(PasswordDialogTest, ShowHideAndTheConfirmationMustBeTyped)
         EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Normal);
         FormChangePswd->BitBtn1->click();
         EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(FormChangePswd->EditNewPswd2->echoMode(), QLineEdit::Password);
+        FormChangePswd->EditNewPswd2->ensurePolished();
+        FormChangePswd->EditNewPswd2->setText("pw");
+        EXPECT_EQ(FormChangePswd->EditNewPswd2->displayText().toStdString(), "**");
+        FormChangePswd->EditNewPswd2->clear();
 
         QApplication::clipboard()->setText("Abcdef1!");
         QTest::keyClick(FormChangePswd->EditNewPswd2, Qt::Key_V, Qt::ControlModifier);

@@ -47,7 +47,9 @@ TEST_F(LoginDialogTest, TheDialogAndItsUserMenu)
     EXPECT_EQ(FormAuth->windowTitle().toStdString(), "Авторизоваться");
     EXPECT_EQ(FormAuth->LabelLogin->text().toStdString(), "Логин");
     EXPECT_EQ(FormAuth->LabelPassword->text().toStdString(), "Пароль");
-    EXPECT_EQ(FormAuth->EditPassword->echoMode(), QLineEdit::Password);
+    FormAuth->EditPassword->ensurePolished();
+    FormAuth->EditPassword->setText("pw");
+    EXPECT_EQ(FormAuth->EditPassword->displayText().toStdString(), "**");
     EXPECT_EQ(FormAuth->ButtonApply->text().toStdString(), "Войти");
     EXPECT_EQ(FormAuth->ButtonCancel->text().toStdString(), "Отмена");
     EXPECT_EQ(FormAuth->ButtonApply->size(), QSize(120, 34));
