@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -296,6 +297,13 @@ TFormAdminPanel::TFormAdminPanel(QWidget *Parent) : QDialog(Parent)
     TabSettings = new QWidget;
     PageControlAdmin->addTab(TabSettings, "Настройки");
     PageControlAdmin->setCurrentWidget(TabUsers);
+    // The toolkit's fonts need wider columns than the panel's width leaves:
+    // the panel widens to show every column of the accounts.
+    int columns = 0;
+    for (int c = 0; c < StringGridUsers->columnCount(); ++c)
+        columns += StringGridUsers->columnWidth(c);
+    const int margins = 2 * StringGridUsers->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 40;
+    resize(std::max(width(), columns + margins), height());
 }
 
 TFormAdminPanel::~TFormAdminPanel()
@@ -316,8 +324,12 @@ void TFormAdminPanel::MakeUsersPage()
     column->addWidget(ToolBar1);
     StringGridUsers = new TAdminGrid(12, TabUsers);
     StringGridUsers->setObjectName("StringGridUsers");
-    // Wide enough for a whole date and time.
-    const int dates = std::max(120, StringGridUsers->fontMetrics().horizontalAdvance("00.00.0000 00:00:00") + 12);
+    // Wide enough for a whole date and time, and for every status.
+    const QFontMetrics metrics = StringGridUsers->fontMetrics();
+    const int dates = std::max(120, metrics.horizontalAdvance("00.00.0000 00:00:00") + 12);
+    int statuses = 100;
+    for (TUserStatus status : {usSecurityFail, usAccExpired, usBlocked, usTempBlocked, usNotActive, usActive})
+        statuses = std::max(statuses, metrics.horizontalAdvance(QString::fromStdString(UserStatusText(status))) + 12);
     const struct {
         const char *Title;
         TGridColumnKind Kind;
@@ -329,7 +341,7 @@ void TFormAdminPanel::MakeUsersPage()
                    {"Удалить", TGridColumnKind::Button, 60},
                    {"Пользователь", TGridColumnKind::Text, 120},
                    {"Роль", TGridColumnKind::Text, 120},
-                   {"Статус", TGridColumnKind::Text, 100},
+                   {"Статус", TGridColumnKind::Text, statuses},
                    {"Последний\r\nвход", TGridColumnKind::Text, dates},
                    {"Дата\r\nсоздания", TGridColumnKind::Text, dates},
                    {"Срок\r\nдействия", TGridColumnKind::Text, dates},
