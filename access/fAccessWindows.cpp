@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QMenu>
 
+#include "fAdminPanel.h"
 #include "fChangePassword.h"
+#include "fDelRole.h"
 #include "fMain.h"
 #include "fTempBlocked.h"
 #include "fUserAuth.h"
+#include "fUserEdit.h"
 #include "uDialogs.h"
 
 namespace {
@@ -30,13 +33,22 @@ TAccessWindowsQt::TAccessWindowsQt(TUserBase &Base, QWidget *Owner)
         MadeAuth = true;
         BindUserMenu(Base);
     }
-    // The administration panel is made here, owned by Owner; it then owns the
-    // temporary-block and role deletion dialogs.
+    if (!FormAdminPanel) {
+        FormAdminPanel = new TFormAdminPanel(Owner);
+        MadeAdminPanel = true;
+    }
     if (!FormTempBlock) {
-        FormTempBlock = new TFormTempBlock(Owner);
+        FormTempBlock = new TFormTempBlock(FormAdminPanel);
         MadeTempBlock = true;
     }
-    // The user editor is made here, owned by Owner.
+    if (!FormDelRole) {
+        FormDelRole = new TFormDelRole(FormAdminPanel);
+        MadeDelRole = true;
+    }
+    if (!FormAddEditUser) {
+        FormAddEditUser = new TFormAddEditUser(Owner);
+        MadeUserEdit = true;
+    }
     if (!FormChangePswd) {
         FormChangePswd = new TFormChangePswd(Owner);
         MadeChangePswd = true;
@@ -47,6 +59,9 @@ TAccessWindowsQt::~TAccessWindowsQt()
 {
     Free(FormAuth, MadeAuth);
     Free(FormTempBlock, MadeTempBlock);
+    Free(FormDelRole, MadeDelRole);
+    Free(FormAdminPanel, MadeAdminPanel);
+    Free(FormAddEditUser, MadeUserEdit);
     Free(FormChangePswd, MadeChangePswd);
 }
 
@@ -79,8 +94,8 @@ bool TAccessWindowsQt::ShowChangePassword(int32_t Index, TFormChngPswdMode Mode)
 
 void TAccessWindowsQt::ShowAdminPanel()
 {
-    // The administration panel is shown here and waited for; until it exists
-    // an administrator who logs in is logged out again at once.
+    if (FormAdminPanel)
+        FormAdminPanel->ShowPanel();
 }
 
 void InstallAccessWindows()

@@ -1,13 +1,8 @@
 #pragma once
 // The access-control windows of a user base: the login dialog with the user
-// menu, the temporary-block dialog and the password dialog, made when the user
+// menu, the administration panel with the temporary-block and role deletion
+// dialogs it owns, the user editor and the password dialog, made when the user
 // base is created and freed with it.
-//
-// The administration panel, the user editor and the role deletion dialog join
-// them here: each is made in the constructor after the windows it follows
-// (panel after the login dialog, owning the temporary-block and role deletion
-// dialogs; user editor before the password dialog), freed in the destructor,
-// and the panel is shown by ShowAdminPanel.
 #include <memory>
 
 #include "uUserBase.h"
@@ -29,7 +24,8 @@ public:
 private:
     void BindUserMenu(TUserBase &Base);
 
-    bool MadeAuth = false, MadeTempBlock = false, MadeChangePswd = false;
+    bool MadeAuth = false, MadeAdminPanel = false, MadeTempBlock = false, MadeDelRole = false, MadeUserEdit = false,
+         MadeChangePswd = false;
 };
 
 // Every user base made from now on gets these windows, owned by the main window.

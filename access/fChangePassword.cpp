@@ -188,11 +188,28 @@ TFormChangePswd::~TFormChangePswd()
 
 int TFormChangePswd::ShowFor(int32_t Index, TFormChngPswdMode AMode)
 {
+    FHandBack = false;
     SetMode(AMode);
     FUserIndex = Index;
     FillLogin();
     FormShow();
     return Dialogs().ShowModal(*this);
+}
+
+int TFormChangePswd::ShowResetNew(const std::string &Login, std::string &Password)
+{
+    SetMode(TFormChngPswdMode::cfmReset);
+    FUserIndex = -1;
+    FillLogin();
+    EditLogin->setText(QString::fromStdString(Login));
+    FormShow();
+    FHandBack = true;
+    FHandedPassword.clear();
+    const int result = Dialogs().ShowModal(*this);
+    FHandBack = false;
+    Password = result == QDialog::Accepted ? FHandedPassword : std::string();
+    FHandedPassword.clear();
+    return result;
 }
 
 void TFormChangePswd::SetMode(TFormChngPswdMode AMode)
@@ -329,6 +346,12 @@ void TFormChangePswd::ButtonSaveClick()
     const std::string password = TrimControls(EditNewPswd1->text().toStdString());
     if (!NewPasswordAccepted(password))
         return;
+    if (FHandBack) {
+        FHandedPassword = password;
+        ClearEdits();
+        accept();
+        return;
+    }
     const bool stored = FMode == TFormChngPswdMode::cfmChange ? UserBase->ChangePassword(FUserIndex, password)
                                                               : UserBase->ResetPassword(FUserIndex, password);
     if (!stored) {

@@ -27,6 +27,9 @@ public:
     int ShowFor(int32_t Index, TFormChngPswdMode AMode);
     int ShowReset(int32_t Index) { return ShowFor(Index, TFormChngPswdMode::cfmReset); }
     int ShowChange(int32_t Index) { return ShowFor(Index, TFormChngPswdMode::cfmChange); }
+    // The temporary password of an account still being created under Login:
+    // checked as in a reset, then handed back in Password instead of stored.
+    int ShowResetNew(const std::string &Login, std::string &Password);
     void SetMode(TFormChngPswdMode AMode);
     void ClearEdits();
     void FillLogin();
@@ -62,6 +65,8 @@ private:
 
     int32_t FUserIndex = -1;
     TFormChngPswdMode FMode = TFormChngPswdMode::cfmChange;
+    bool FHandBack = false;
+    std::string FHandedPassword;
 };
 
 extern TFormChangePswd *FormChangePswd;

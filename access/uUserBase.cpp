@@ -175,13 +175,19 @@ bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
 bool TUserBase::ResetPassword(int32_t Index, const std::string &Password)
 {
     if (!ChangePassword(Index, Password)) return false;
+    StartActivation(Index);
+    return true;
+}
+
+void TUserBase::StartActivation(int32_t Index)
+{
     TUser *U = UserAt(Index);
+    if (!U) return;
     // A lifetime of 0 is an unlimited one: the password must still be changed
     // at the next login, but that login is never too late.
     const int64_t Lifetime = FPolicy->TempPswdValiditySec();
     U->SetActivationDeadline(Lifetime == 0 ? EncodeDateTime(9999, 1, 1) : NowPlusSeconds(Lifetime));
     U->UpdateSecurityHash();
-    return true;
 }
 
 bool TUserBase::IsCurrentPassword(int32_t Index, const std::string &Password) const
@@ -366,14 +372,14 @@ void TUserBase::MoveAccountsOfRole(uint32_t Old, const std::string &NewTag)
 
 bool TUserBase::DeleteRole(const std::string &Tag, const std::string &NewTag)
 {
-    MoveAccountsOfRole(FRoleModel->RoleIDByTag(Tag), NewTag);
-    return FRoleModel->DeleteRoleByTag(Tag);
+    return DeleteRoleAt(FRoleModel->IndexOfRoleTag(Tag), NewTag);
 }
 
 bool TUserBase::DeleteRoleAt(int32_t Index, const std::string &NewTag)
 {
+    // Only an ordinary role can go; the accounts of one that stays are left alone.
     const TRole *R = RoleAt(Index);
-    if (!R) return false;
+    if (!R || !R->IsUser()) return false;
     MoveAccountsOfRole(R->ID(), NewTag);
     return FRoleModel->DeleteRole(Index);
 }

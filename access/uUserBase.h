@@ -94,6 +94,9 @@ public:
     // False for an index outside the list or a password from the history.
     bool ChangePassword(int32_t Index, const std::string &Password);
     bool ResetPassword(int32_t Index, const std::string &Password);
+    // The account must change its password before the policy's temporary-password
+    // lifetime has passed, as after a reset.
+    void StartActivation(int32_t Index);
     // Password is the current password of the account (taken as a login takes it).
     bool IsCurrentPassword(int32_t Index, const std::string &Password) const;
     void ClearUsers();
@@ -148,7 +151,8 @@ public:
         FRoleModel->RevokeAccessByTag(ObjTag, RoleTag);
     }
     // The accounts of the role move to the role tagged NewTag, or are deleted
-    // when it names no other role; then the role model deletes the role.
+    // when it names no other role; then the role model deletes the role. A role
+    // that is not ordinary is not deleted and its accounts stay as they are.
     bool DeleteRole(const std::string &Tag, const std::string &NewTag);
     bool DeleteRoleAt(int32_t Index, const std::string &NewTag);
 

@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include "AccessWindowsFixture.h"
+#include "fAdminPanel.h"
+#include "fDelRole.h"
+#include "fUserEdit.h"
+
+namespace {
+
+constexpr int Edit = 0, Reset = 1, Block = 2, TempBlock = 3, Delete = 4, Unlimited = 11;
+
+class AdminPanelTest : public TAccessWindowsFixture {
+protected:
+    void SetUp() override
+    {
+        TAccessWindowsFixture::SetUp();
+        Admin = AddAdministrator("admin", "Adm1n!pass", "");
+        Sys = AddSysUser("sys", "Sys1!pass", "");
+        ASSERT_NE(FormAdminPanel, nullptr);
+    }
+
+    // Shows the panel; Act is what the administrator does in it.
+    void OpenPanel(std::function<void()> Act)
+    {
+        Dialogs.Modals.push_front([Act](QDialog &) { Act(); });
+        FormAdminPanel->ShowPanel();
+    }
+    static TAdminGrid &Users() { return *FormAdminPanel->StringGridUsers; }
+    static TAdminGrid &Roles() { return *FormAdminPanel->StringGridRole; }
+    // A click of the left button on a cell, as the administrator makes it.
+    static void Click(TAdminGrid &Grid, int Col, int Row)
+    {
+        QTest::mouseClick(Grid.viewport(), Qt::LeftButton, {}, Grid.CellRect(Col, Row).center());
+    }
+    static int Image(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Index; }
+    static bool Greyed(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Greyed; }
+    TUser &Account(int32_t Index) { return *Base().UserAt(Index); }
+
+    int32_t Admin = -1, Sys = -1;
+};
+
+} // namespace
+
+TEST_F(AdminPanelTest, FormatDurationPutsTheLargestUnitsFirst)
+{
+    const QLocale Previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    const std::string Sep = QLocale().groupSeparator().toStdString();
+    const struct {
+        int64_t Seconds;
+        std::string Text;
+    } Cases[] = {{0, ""},
+                 {59, "59 с"},
+                 {300, "5 мин "},
+                 {432000, "5 сут "},
+                 {7776000, "3 мес "},
+                 {90061, "1 сут 1 ч 1 мин 1 с"},
+                 {31104000, "1 г "},
+                 {int64_t(1234) * 31104000 + 61, "1" + Sep + "234 г 1 мин 1 с"}};
+    for (const auto &C : Cases) EXPECT_EQ(TFormAdminPanel::FormatDuration(C.Seconds), C.Text) << C.Seconds;
+    QLocale::setDefault(Previous);
+}
+
+TEST_F(AdminPanelTest, PagesGridsAndTheAccountsShown)
+{
+    AdvanceSec(90);
+    ASSERT_EQ(Base().Login("Engineer", "6095"), curValid);
+    Base().Logout();
+    Account(UserOperator).SetUseAccExpired(false);
+    OpenPanel([&] {
+        TFormAdminPanel &P = *FormAdminPanel;
+        EXPECT_EQ(P.windowTitle().toStdString(), "Панель администратора");
+        QTabWidget &Pages = *P.PageControlAdmin;
+        ASSERT_EQ(Pages.count(), 5);
+        const char *Captions[] = {"Пользователи", "Политика паролей", "Роли", "Доступ", "Настройки"};
+        for (int I = 0; I < 5; ++I) EXPECT_EQ(Pages.tabText(I).toStdString(), Captions[I]);
+        EXPECT_FALSE(Pages.isTabVisible(4));
+        EXPECT_EQ(Pages.currentWidget(), P.TabUsers);
+
+        EXPECT_EQ(Users().Cell(1, 0), "Сброс\r\nпароля");
+        EXPECT_EQ(Users().Cell(11, 0), "Бессрочная");
+        EXPECT_EQ(Users().horizontalHeader()->height(), 48);
+        ASSERT_EQ(Users().RowCount(), Base().UserCount() + 1);
+        // Row 1 is the first account.
+        const std::vector<std::string> Operator = {"Operator", "operator", "Активная", "-", "14.03.2026 10:00:00",
+                                                  "01.01.9999 00:00:00", "1"};
+        const std::vector<std::string> Engineer = {"Engineer", "engineer", "Активная", "14.03.2026 10:01:30",
+                                                  "14.03.2026 10:00:00", "01.01.9999 00:00:00", "0"};
+        for (int C = 5; C <= 11; ++C) {
+            EXPECT_EQ(Users().Cell(C, 1), Operator[size_t(C - 5)]) << C;
+            EXPECT_EQ(Users().Cell(C, 2), Engineer[size_t(C - 5)]) << C;
+        }
+        EXPECT_EQ(Users().Cell(6, Admin + 1), "Administrator");
+
+        // The images of the button cells; the title row and rows beyond have none.
+        for (int C = Edit; C <= Delete; ++C) {
+            EXPECT_EQ(Image(Users(), C, 0), -1);
+            EXPECT_EQ(Image(Users(), C, Base().UserCount() + 1), -1);
+        }
+        EXPECT_EQ(Image(Users(), Edit, 1), imgEdit);
+        EXPECT_EQ(Image(Users(), Reset, 1), imgPswdReset);
+        EXPECT_EQ(Image(Users(), Block, 1), imgNotBlocked);
+        EXPECT_EQ(Image(Users(), TempBlock, 1), imgNoTempBlock);
+        EXPECT_EQ(Image(Users(), Delete, 1), imgDelete);
+        for (int C = Edit; C <= Delete; ++C) {
+            EXPECT_FALSE(Greyed(Users(), C, Admin + 1)) << C;
+            EXPECT_EQ(Greyed(Users(), C, Sys + 1), C == Block || C == Delete) << C;
+        }
+        // Nothing can be selected.
+        Click(Users(), 6, 1);
+        EXPECT_TRUE(Users().selectedItems().isEmpty());
+        EXPECT_EQ(FormAdminPanel->StringGridUsers->Images().size(), 7u);
+        for (const QPixmap &Picture : FormAdminPanel->StringGridUsers->Images()) EXPECT_EQ(Picture.size(), QSize(19, 19));
+    });
+    EXPECT_EQ(Dialogs.Shown, std::vector<std::string>{"modal: Панель администратора"});
+}
+
+TEST_F(AdminPanelTest, BlockButtonsActOnTheirRowsAccount)
+{
+    OpenPanel([&] {
+        Click(Users(), Block, 1);
+        EXPECT_TRUE(Account(0).IsBlocked());
+        EXPECT_FALSE(Account(1).IsBlocked());
+        EXPECT_EQ(Users().Cell(7, 1), "Заблокирована");
+        EXPECT_EQ(Image(Users(), Block, 1), imgBlocked);
+        Click(Users(), Block, 1);
+        EXPECT_FALSE(Account(0).IsBlocked());
+        EXPECT_EQ(Users().Cell(7, 1), "Активная");
+
+        // The greyed buttons of a system user do nothing.
+        Dialogs.Shown.clear();
+        Click(Users(), Block, Sys + 1);
+        Click(Users(), Delete, Sys + 1);
+        EXPECT_FALSE(Account(Sys).IsBlocked());
+        EXPECT_EQ(Base().UserCount(), 4);
+        EXPECT_TRUE(Dialogs.Shown.empty());
+        // Nor do the title row and rows beyond the accounts.
+        for (int C = Edit; C <= Delete; ++C) {
+            FormAdminPanel->StringGridUsersButtonClick(C, 0);
+            FormAdminPanel->StringGridUsersButtonClick(C, Base().UserCount() + 1);
+        }
+        EXPECT_TRUE(Dialogs.Shown.empty());
+    });
+}
+
+TEST_F(AdminPanelTest, TemporaryBlockIsSetAndLiftedAfterAQuestion)
+{
+    OpenPanel([&] {
+        Dialogs.Modals = {[](QDialog &) {
+            EXPECT_EQ(FormTempBlock->LabelLogin->text().toStdString(), "Engineer");
+            FormTempBlock->ButtonApply->click();
+        }};
+        Click(Users(), TempBlock, 2);
+        EXPECT_TRUE(Account(1).IsTempBlocked());
+        EXPECT_EQ(Users().Cell(7, 2), "Времен. блок.");
+        EXPECT_EQ(Image(Users(), TempBlock, 2), imgTempBlock);
+
+        const std::string Question = "question: Снять временную блокировку с пользователя Engineer?";
+        Dialogs.Shown.clear();
+        Dialogs.Answers = {false};
+        Click(Users(), TempBlock, 2);
+        EXPECT_TRUE(Account(1).IsTempBlocked());
+        Dialogs.Answers = {true};
+        Click(Users(), TempBlock, 2);
+        EXPECT_DOUBLE_EQ(Account(1).TempBlockUntil(), 0);
+        EXPECT_EQ(Dialogs.Shown, (std::vector<std::string>{Question, Question}));
+        EXPECT_EQ(Image(Users(), TempBlock, 2), imgNoTempBlock);
+    });
+}
+
+TEST_F(AdminPanelTest, ResetAndDeleteAskFirst)
+{
+    OpenPanel([&] {
+        // No: nothing opens.
+        Dialogs.Answers = {false};
+        Click(Users(), Reset, 1);
+        EXPECT_EQ(Dialogs.Shown.back(), "warning-yes-no: Сбросить пароль пользователя Operator?");
+        // Yes: the password dialog sets a temporary password.
+        Dialogs.Answers = {true};
+        Dialogs.Modals = {[](QDialog &) {
+            EXPECT_EQ(FormChangePswd->windowTitle().toStdString(), "Установить временный пароль");
+            EXPECT_EQ(FormChangePswd->EditLogin->text().toStdString(), "Operator");
+            FormChangePswd->EditNewPswd1->setText("Tmp1!pass");
+            FormChangePswd->EditNewPswd2->setText("Tmp1!pass");
+            FormChangePswd->ButtonSave->click();
+        }};
+        Click(Users(), Reset, 1);
+        EXPECT_EQ(Users().Cell(7, 1), "Неактивная");
+        EXPECT_EQ(Base().Login("Operator", "Tmp1!pass"), curNotActive);
+
+        Dialogs.Answers = {false};
+        Click(Users(), Delete, 2);
+        EXPECT_EQ(Dialogs.Shown.back(), "warning-yes-no: Вы удаляете учетную запись \"Engineer\". Продолжить?");
+        EXPECT_EQ(Base().UserCount(), 4);
+        Dialogs.Answers = {true};
+        Click(Users(), Delete, 2);
+        EXPECT_EQ(Base().UserCount(), 3);
+        EXPECT_EQ(Base().IndexOfLogin("Engineer"), -1);
+        EXPECT_EQ(Users().RowCount(), 4);
+        EXPECT_EQ(Users().Cell(5, 2), "admin");
+    });
+}
+
+TEST_F(AdminPanelTest, UnlimitedColumnSwitchesOnALeftClick)
+{
+    OpenPanel([&] {
+        ASSERT_TRUE(Account(0).UseAccExpired());
+        QTest::mousePress(Users().viewport(), Qt::LeftButton, {}, Users().CellRect(Unlimited, 1).center());
+        EXPECT_FALSE(Account(0).UseAccExpired());
+        EXPECT_EQ(Users().Cell(Unlimited, 1), "1");
+        QTest::mouseClick(Users().viewport(), Qt::LeftButton, {}, Users().CellRect(Unlimited, 1).center());
+        EXPECT_TRUE(Account(0).UseAccExpired());
+        EXPECT_EQ(Users().Cell(Unlimited, 1), "0");
+        // The status follows: an expiry now in the past shows at once.
+        Account(0).SetAccExpiry(EncodeDateTime(2026, 1, 1));
+        FormAdminPanel->FillUsers();
+        EXPECT_EQ(Users().Cell(7, 1), "Истекла");
+        Click(Users(), Unlimited, 1);
+        EXPECT_EQ(Users().Cell(7, 1), "Активная");
+        EXPECT_EQ(Users().Cell(10, 1), "01.01.9999 00:00:00");
+        // Other buttons, other columns and system users are left alone.
+        QTest::mouseClick(Users().viewport(), Qt::RightButton, {}, Users().CellRect(Unlimited, 2).center());
+        Click(Users(), 10, 2);
+        EXPECT_TRUE(Account(1).UseAccExpired());
+        ASSERT_FALSE(Account(Sys).UseAccExpired());
+        Click(Users(), Unlimited, Sys + 1);
+        EXPECT_FALSE(Account(Sys).UseAccExpired());
+    });
+}
+
+TEST_F(AdminPanelTest, EditorOpensFromItsButtonsAndTheGridFollows)
+{
+    OpenPanel([&] {
+        Dialogs.Modals = {[](QDialog &) {
+            EXPECT_EQ(FormAddEditUser->windowTitle().toStdString(), "Редактировать учетную запись");
+            EXPECT_EQ(FormAddEditUser->EditLogin->text().toStdString(), "Engineer");
+            FormAddEditUser->CheckGroupBlockItem[0]->click();
+            FormAddEditUser->ButtonApply->click();
+        }};
+        Click(Users(), Edit, 2);
+        EXPECT_EQ(Users().Cell(7, 2), "Заблокирована");
+
+        Dialogs.Modals = {[](QDialog &) {
+                              EXPECT_EQ(FormAddEditUser->windowTitle().toStdString(), "Создать учетную запись");
+                              FormAddEditUser->EditLogin->setText("petrov");
+                              FormAddEditUser->ComboBoxRole->setCurrentIndex(0);
+                              FormAddEditUser->ButtonTempPassword->click();
+                              FormAddEditUser->ButtonApply->click();
+                          },
+                          [](QDialog &) {
+                              FormChangePswd->EditNewPswd1->setText("Petr0v!pw");
+                              FormChangePswd->EditNewPswd2->setText("Petr0v!pw");
+                              FormChangePswd->ButtonSave->click();
+                          }};
+        FormAdminPanel->ToolButton1->click();
+        ASSERT_EQ(Base().UserCount(), 5);
+        EXPECT_EQ(Users().RowCount(), 6);
+        EXPECT_EQ(Users().Cell(5, 5), "petrov");
+        EXPECT_EQ(Users().Cell(7, 5), "Неактивная");
+    });
+}
+
+TEST_F(AdminPanelTest, RoleButtons)
+{
+    OpenPanel([&] {
+        ASSERT_EQ(Roles().RowCount(), 5);
+        EXPECT_EQ(Roles().Cell(3, 1), "SysUser");
+        EXPECT_EQ(Roles().Cell(4, 3), "роль оператора");
+        EXPECT_EQ(Roles().Cell(4, 0), "Описание");
+        for (int Row = 1; Row <= 4; ++Row)
+            for (int C = 0; C <= 2; ++C) EXPECT_EQ(Greyed(Roles(), C, Row), Row <= 2) << Row << C;
+        EXPECT_EQ(Image(Roles(), 0, 3), imgEdit);
+        EXPECT_EQ(Image(Roles(), 2, 3), imgDelete);
+
+        Click(Roles(), 1, 3);
+        EXPECT_TRUE(Base().RoleAt(2)->Blocked());
+        EXPECT_EQ(Image(Roles(), 1, 3), imgBlocked);
+        // Greyed: the administrator role is neither blocked nor deleted.
+        Click(Roles(), 1, 2);
+        Click(Roles(), 2, 2);
+        EXPECT_FALSE(Base().RoleAt(1)->Blocked());
+        EXPECT_EQ(Dialogs.Shown.size(), 1u);
+
+        // Deleting "operator" moves its account to "engineer", in both grids.
+        Dialogs.Modals = {[](QDialog &) {
+            EXPECT_EQ(FormDelRole->windowTitle().toStdString(), "Удаление роли \"operator\"");
+            FormDelRole->ButtonApply->click();
+        }};
+        Click(Roles(), 2, 3);
+        EXPECT_EQ(Roles().RowCount(), 4);
+        EXPECT_EQ(Roles().Cell(3, 3), "engineer");
+        EXPECT_EQ(Users().Cell(6, 1), "engineer");
+        // The edit button does nothing.
+        Dialogs.Shown.clear();
+        Click(Roles(), 0, 3);
+        EXPECT_TRUE(Dialogs.Shown.empty());
+    });
+}
+
+TEST_F(AdminPanelTest, PolicyPageLoadsShowsDurationsAndSaves)
+{
+    OpenPanel([&] {
+        TFormAdminPanel &P = *FormAdminPanel;
+        EXPECT_EQ(P.SENoRepeatCount->minimum(), 1);
+        EXPECT_EQ(P.SENoRepeatCount->maximum(), 10);
+        EXPECT_EQ(P.SEMinPswdLen->value(), 8);
+        EXPECT_EQ(P.SEPswdFailCount->value(), 5);
+        EXPECT_EQ(P.LabelDurationExpiredStr->text().toStdString(), "= 3 мес ");
+        EXPECT_EQ(P.LabelActivationExpiredHint->text().toStdString(), "= 5 сут ");
+        EXPECT_EQ(P.LabelTempBlockDurationStr->text().toStdString(), "= 5 мин ");
+        EXPECT_EQ(P.EditDigitMask->text().toStdString(), "1234567890");
+        EXPECT_EQ(P.EditSpecSymbMask->placeholderText().toStdString(), "!@#$%^&*\\/-_=+.,:;[]");
+        EXPECT_EQ(P.CBRuleUpC->count(), 5);
+        EXPECT_EQ(P.CBRuleUpC->itemText(3).toStdString(), "<");
+
+        // Negative values are raised to 0; durations show their hints.
+        const struct {
+            QDoubleSpinBox *Edit;
+            QLabel *Hint;
+            const char *Zero;
+        } Durations[] = {{P.SEDurationExpired, P.LabelDurationExpiredStr, "Срок действия пароля не ограничен"},
+                         {P.SEActivationExpired, P.LabelActivationExpiredHint,
+                          "Срок действия временного пароля не ограничен"},
+                         {P.SETempBlockDuration, P.LabelTempBlockDurationStr, "Учетная запись не блокируется"}};
+        for (const auto &D : Durations) {
+            D.Edit->setValue(59);
+            EXPECT_EQ(D.Hint->text().toStdString(), "= 59 с");
+            D.Edit->setValue(-5);
+            EXPECT_EQ(D.Edit->value(), 0);
+            EXPECT_EQ(D.Hint->text().toStdString(), D.Zero);
+        }
+        for (QSpinBox *Edit : {P.SEMinPswdLen, P.SEPswdFailCount, P.SERepeatCharSequence, P.SEUpC, P.SELwC, P.SEDig,
+                               P.SESpec}) {
+            Edit->setValue(-3);
+            EXPECT_EQ(Edit->value(), 0);
+        }
+
+        // Defaults are only put into the edits until saved.
+        P.EditDigitMask->setText("7");
+        P.ButtonDefDigit->click();
+        EXPECT_EQ(P.EditDigitMask->text().toStdString(), "1234567890");
+        P.ButtonDefSpecSymb->click();
+        EXPECT_EQ(P.EditSpecSymbMask->text().toStdString(), DefSpecialSet);
+        EXPECT_EQ(Base().Policy().SpecialSet(), DefSpecialSet);
+
+        P.SENoRepeatCount->setValue(3);
+        P.SEMinPswdLen->setValue(10);
+        P.SEPswdFailCount->setValue(3);
+        P.SETempBlockDuration->setValue(600);
+        P.SEDurationExpired->setValue(86400);
+        P.SERepeatCharSequence->setValue(2);
+        P.EditUpperCaseMask->clear();
+        P.EditDigitMask->setText("1a2b3c3");
+        P.EditLwCMask->setText("XyZ");
+        P.CBRuleDig->setCurrentIndex(rcEq);
+        P.SEDig->setValue(2);
+        P.CheckBoxSpecSymb1st->setChecked(true);
+        P.ButtonSave->click();
+    });
+    const TPswdPolicy &Policy = Base().Policy();
+    EXPECT_EQ(Policy.HistoryDepth(), 3);
+    EXPECT_EQ(Policy.MinLength(), 10);
+    EXPECT_EQ(Policy.FailLimit(), 3);
+    EXPECT_EQ(Policy.TempBlockSec(), 600);
+    EXPECT_EQ(Policy.PswdValiditySec(), 86400);
+    EXPECT_EQ(Policy.TempPswdValiditySec(), 0);
+    EXPECT_EQ(Policy.MaxRepeat(), 2);
+    EXPECT_EQ(Policy.UpperSet(), DefUpperSet); // emptied: the default set
+    EXPECT_EQ(Policy.DigitSet(), "123");       // the digits only
+    EXPECT_EQ(Policy.LowerSet(), "xyz");
+    EXPECT_EQ(Policy.DigitCmp(), rcEq);
+    EXPECT_EQ(Policy.DigitCount(), 2);
+    EXPECT_EQ(Policy.UpperCount(), 0);
+    EXPECT_TRUE(Policy.SpecialFirstAllowed());
+    EXPECT_FALSE(Policy.CyrillicAllowed());
+
+    // The next showing loads what was saved.
+    OpenPanel([] {
+        EXPECT_EQ(FormAdminPanel->EditDigitMask->text().toStdString(), "123");
+        EXPECT_EQ(FormAdminPanel->LabelDurationExpiredStr->text().toStdString(), "= 1 сут ");
+    });
+}
+
+TEST_F(AdminPanelTest, AccessPageShowsTheGrantsOfEachGroup)
+{
+    OpenPanel([] {
+        EXPECT_TRUE(FormAdminPanel->ScrollBoxAccess->widget()->findChildren<TAdminGrid *>().isEmpty());
+    });
+    AddAccessGroup("valves", "Клапаны");
+    // An object joins a group's list when it is registered again under the group's name.
+    for (const char *Tag : {"open", "close"}) {
+        AddAccessObj(Tag, std::string("Объект ") + Tag, "valves");
+        AddAccessObj(Tag, std::string("Объект ") + Tag, "valves");
+    }
+    GrantAccess("close", "engineer");
+    GrantAccess("open", "operator");
+    OpenPanel([&] {
+        QWidget *Holder = FormAdminPanel->ScrollBoxAccess->widget();
+        auto *Panel = Holder->findChild<QWidget *>("PanelGroup1");
+        ASSERT_NE(Panel, nullptr);
+        EXPECT_EQ(Holder->findChildren<TAdminGrid *>().size(), 1);
+        EXPECT_EQ(Panel->findChild<QLabel *>()->text().toStdString(), "Клапаны");
+        TAdminGrid &Grid = *Panel->findChild<TAdminGrid *>();
+        ASSERT_EQ(Grid.columnCount(), Base().RoleCount() + 1);
+        EXPECT_EQ(Grid.Cell(0, 0), "Объект доступа \\ Роль");
+        EXPECT_EQ(Grid.Cell(3, 0), "operator");
+        ASSERT_EQ(Grid.RowCount(), 3);
+        EXPECT_EQ(Grid.Cell(0, 1), "Объект open");
+        const int Operator = 3, Engineer = 4;
+        EXPECT_EQ(Grid.Cell(Operator, 1), "1");
+        EXPECT_EQ(Grid.Cell(Engineer, 1), "0");
+        EXPECT_EQ(Grid.Cell(Operator, 2), "0");
+        EXPECT_EQ(Grid.Cell(Engineer, 2), "1");
+        // Read-only: a click changes nothing.
+        Click(Grid, Operator, 2);
+        EXPECT_EQ(Grid.Cell(Operator, 2), "0");
+        EXPECT_FALSE(Base().RoleAt(2)->HasAccess(Base().AccessObjAt(1)->ID()));
+    });
+}
+
+TEST_F(AdminPanelTest, AdministratorsWorkSurvivesARestartAndNobodyStaysLoggedIn)
+{
+    Dialogs.Modals = {TypeLogin("admin", "Adm1n!pass"), [&](QDialog &Panel) {
+                          EXPECT_EQ(&Panel, FormAdminPanel);
+                          EXPECT_EQ(Base().CurUserIndex(), Admin);
+                          Click(Users(), Block, 1);
+                          FormAdminPanel->SEMinPswdLen->setValue(12);
+                          FormAdminPanel->ButtonSave->click();
+                          FormAdminPanel->reject();
+                      }};
+    QTest::mouseClick(Label, Qt::LeftButton);
+    EXPECT_EQ(Base().CurUserIndex(), -1);
+    EXPECT_EQ(Label->text().toStdString(), "Войти");
+    Restart(LoginLabel.get());
+    EXPECT_TRUE(Base().UserAt(UserOperator)->IsBlocked());
+    EXPECT_EQ(Base().Policy().MinLength(), 12);
+    EXPECT_EQ(Base().UserAt(Admin)->GetLogin(), "admin");
+}
