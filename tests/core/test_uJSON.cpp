@@ -234,6 +234,7 @@ TEST(JSONRead, MalformedAndWrongRootRaise)
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\", }"), EJSONParser);
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\""), EJSONParser);
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\" } x"), EJSONParser);
+    EXPECT_THROW(Doc.ParseText("{ \"a\" : 1e999 }"), EJSONParser); // a number beyond double
     EXPECT_EQ(Doc.Level, 0);
     EXPECT_FALSE(Doc.ReadValue("a"));
 
