@@ -97,6 +97,11 @@ std::string ReadWholeFile(const std::string &FileName)
     return Content;
 }
 
+EJSONParser ArraysTooDeep()
+{
+    return EJSONParser("Ошибка: массивы JSON вложены глубже " + std::to_string(JSONMaxArrayNesting) + " уровней");
+}
+
 // Builds a document from the parser's events. The children of the objects
 // and arrays still open wait on Pending; when a container closes its children
 // move, once, to the end of the node list, side by side. A member's name is
@@ -131,14 +136,10 @@ public:
     {
         KeyAt = Size32(Chars.size());
         KeyLength = Size32(Name.size());
-        if (!LowerKeys) {
-            Chars += Name;
-            return true;
-        }
-        const size_t From = Chars.size();
         Chars += Name;
-        for (size_t I = From; I < Chars.size(); ++I)
-            Chars[I] = LowerAsciiChar(Chars[I]);
+        if (LowerKeys)
+            for (size_t I = KeyAt; I < Chars.size(); ++I)
+                Chars[I] = LowerAsciiChar(Chars[I]);
         return true;
     }
 
@@ -180,8 +181,7 @@ private:
             throw EJSONParser("Ошибка: вложенность JSON глубже " + std::to_string(JSONMaxNesting) + " уровней");
         // Reading a file keeps the array limit of its key recognition.
         if (Kind == TJSONNode::jkArray && LowerKeys && ++Arrays > JSONMaxArrayNesting)
-            throw EJSONParser("Ошибка: массивы JSON вложены глубже " + std::to_string(JSONMaxArrayNesting) +
-                              " уровней");
+            throw ArraysTooDeep();
         Add(Kind);
         Starts.push_back(Pending.size());
         return true;
@@ -492,8 +492,7 @@ std::string TJSONDoc::LowercaseKeys(const std::string &Text)
         case '[':
             if (InArray[D]) {
                 if (D + 1 >= JSONMaxArrayNesting)
-                    throw EJSONParser("Ошибка: массивы JSON вложены глубже " +
-                                      std::to_string(JSONMaxArrayNesting) + " уровней");
+                    throw ArraysTooDeep();
                 ++D;
             }
             InArray[D] = true;
