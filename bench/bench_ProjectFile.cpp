@@ -5,8 +5,9 @@
 //
 // Our side includes the file: the durable write (synced to the disk) and the
 // read. The library's side is the bare dump and parse in memory, so the ratio
-// printed at the end errs against us. Repetitions run interleaved by default
-// and the ratios are those of the medians.
+// printed at the end errs against us; the ratio of CPU times beside it leaves
+// out the wait for the disk, which on a busy machine varies most. Repetitions
+// run interleaved by default and the ratios are those of the medians.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -225,10 +226,11 @@ void BM_LibraryUnorderedParseManyMembers(benchmark::State &State)
     }
 }
 
-// Keeps the median (or, without repetitions, the mean) time of every run.
+// Keeps the median (or, without repetitions, the mean) times of every run.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> Times; // by name without the aggregate, in ms
+    std::map<std::string, double> Times; // real time by name without the aggregate, in ms
+    std::map<std::string, double> CPU;   // the process's own time: without waiting for the disk
     std::map<std::string, double> MB;
 
     void ReportRuns(const std::vector<Run> &Runs) override
@@ -241,6 +243,7 @@ public:
                 continue;
             const std::string Name = R.run_name.str();
             Times[Name] = R.GetAdjustedRealTime(); // in the benchmarks' unit, ms
+            CPU[Name] = R.GetAdjustedCPUTime();
             auto Size = R.counters.find("MB");
             if (Size != R.counters.end())
                 MB[Name] = Size->second;
@@ -248,35 +251,30 @@ public:
     }
 };
 
-void PrintRatios(TRatioReporter &Reporter)
+void PrintRatios(TRatioReporter &R)
 {
     std::printf("\n");
     for (int64_t Blocks : Sizes) {
-        std::string N = "/";
-        N += std::to_string(Blocks);
-        const double Ours = Reporter.Times["BM_ProjectSaveLoad" + N];
-        const double Library = Reporter.Times["BM_LibraryDumpParse" + N];
-        const double Save = Reporter.Times["BM_ProjectSave" + N];
-        const double Dump = Reporter.Times["BM_LibraryDump" + N];
-        const double Load = Reporter.Times["BM_ProjectLoad" + N];
-        const double Parse = Reporter.Times["BM_LibraryParse" + N];
-        const double Text = Reporter.Times["BM_ProjectText" + N];
-        const double Size = Reporter.MB["BM_ProjectSaveLoad" + N];
-        if (Ours > 0 && Library > 0)
-            std::printf("%6lld blocks, %.2f MB: save+load %.2f ms, library dump+parse %.2f ms, ratio %.2f; "
-                        "%.1f ms per MB\n",
-                        static_cast<long long>(Blocks), Size, Ours, Library, Ours / Library,
-                        Size > 0 ? Ours / Size : 0.0);
-        if (Save > 0 && Dump > 0 && Load > 0 && Parse > 0)
-            std::printf("%6s save %.2f ms (its text %.2f ms) / dump %.2f ms = %.2f; load %.2f ms / parse %.2f ms = "
-                        "%.2f\n",
-                        "", Save, Text, Dump, Save / Dump, Load, Parse, Load / Parse);
+        auto Run = [&](const char *Name) { return Numbered(Name, int32_t(Blocks)); };
+        const std::string Ours = Run("BM_ProjectSaveLoad/"), Library = Run("BM_LibraryDumpParse/");
+        const std::string Save = Run("BM_ProjectSave/"), Text = Run("BM_ProjectText/"), Dump = Run("BM_LibraryDump/");
+        const std::string Load = Run("BM_ProjectLoad/"), Parse = Run("BM_LibraryParse/");
+        if (R.Times[Ours] > 0 && R.Times[Library] > 0)
+            std::printf("%6lld blocks, %.2f MB: save+load %.2f ms (CPU %.2f ms), library dump+parse %.2f ms: "
+                        "ratio %.2f (CPU %.2f); %.1f ms per MB (CPU %.1f)\n",
+                        static_cast<long long>(Blocks), R.MB[Ours], R.Times[Ours], R.CPU[Ours], R.Times[Library],
+                        R.Times[Ours] / R.Times[Library], R.CPU[Ours] / R.CPU[Library],
+                        R.Times[Ours] / R.MB[Ours], R.CPU[Ours] / R.MB[Ours]);
+        if (R.Times[Save] > 0 && R.Times[Dump] > 0 && R.Times[Load] > 0 && R.Times[Parse] > 0)
+            std::printf("%6s save %.2f ms (CPU %.2f, its text alone %.2f) / dump %.2f ms = %.2f; "
+                        "load %.2f ms / parse %.2f ms = %.2f\n",
+                        "", R.Times[Save], R.CPU[Save], R.Times[Text], R.Times[Dump], R.Times[Save] / R.Times[Dump],
+                        R.Times[Load], R.Times[Parse], R.Times[Load] / R.Times[Parse]);
     }
-    const double Members = Reporter.Times["BM_LoadManyMembers"];
-    if (Members > 0)
+    if (R.Times["BM_LoadManyMembers"] > 0)
         std::printf("200,000-member file (%.1f MB): load %.1f ms; the library's unordered parse %.1f ms\n",
-                    Reporter.MB["BM_LoadManyMembers"], Members,
-                    Reporter.Times["BM_LibraryUnorderedParseManyMembers"]);
+                    R.MB["BM_LoadManyMembers"], R.Times["BM_LoadManyMembers"],
+                    R.Times["BM_LibraryUnorderedParseManyMembers"]);
 }
 
 } // namespace
