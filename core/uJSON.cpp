@@ -277,7 +277,6 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
     }
 }
 
-
 void TJSONDoc::ClearCursor()
 {
     Objs.fill(nullptr);
@@ -411,7 +410,7 @@ void TJSONDoc::SaveToFile(const std::string &FileName)
 {
     std::string Bytes;
     Bytes.reserve(Out.size() + NameTexts.size() + 6);
-    Bytes = Utf8Bom;
+    Bytes += Utf8Bom;
     AppendText(Bytes);
     Bytes += '\n';
     WriteFileReplacing(FileName, Bytes);
