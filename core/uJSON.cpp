@@ -8,46 +8,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include "uTextHelpers.h"
 
 namespace {
 
 const char Utf8Bom[] = "\xEF\xBB\xBF";
 
-bool IsBlankJSON(const std::string &Text)
+bool IsBlankJSON(std::string_view Text)
 {
-    size_t Start = Text.compare(0, 3, Utf8Bom) == 0 ? 3 : 0;
-    return Text.find_first_not_of(" \t\r\n", Start) == std::string::npos;
+    size_t Start = Text.substr(0, 3) == Utf8Bom ? 3 : 0;
+    return Text.find_first_not_of(" \t\r\n", Start) == std::string_view::npos;
 }
 
-// The deepest nesting of objects and arrays outside strings.
-int32_t NestingDepth(const std::string &Text)
-{
-    int32_t Depth = 0, Deepest = 0;
-    bool InString = false;
-    for (size_t I = 0; I < Text.size(); ++I) {
-        char C = Text[I];
-        if (InString) {
-            if (C == '\\')
-                ++I;
-            else if (C == '"')
-                InString = false;
-        } else if (C == '"') {
-            InString = true;
-        } else if (C == '{' || C == '[') {
-            Deepest = std::max(Deepest, ++Depth);
-        } else if (C == '}' || C == ']') {
-            --Depth;
-        }
-    }
-    return Deepest;
-}
+char LowerAsciiChar(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
-void AppendQuoted(std::string &Out, const std::string &Text)
+// The bytes JSON escapes inside strings: the quote, the backslash and the controls.
+constexpr std::array<bool, 256> EscapedBytes = [] {
+    std::array<bool, 256> Table{};
+    for (int C = 0; C < 0x20; ++C)
+        Table[size_t(C)] = true;
+    Table['"'] = Table['\\'] = true;
+    return Table;
+}();
+
+bool NeedsEscape(char C) { return EscapedBytes[static_cast<unsigned char>(C)]; }
+
+// The text quoted with JSON's escapes; runs without escapes go in one piece.
+void AppendQuoted(std::string &Out, std::string_view Text)
 {
     static const char Hex[] = "0123456789abcdef";
     Out += '"';
-    for (char C : Text) {
+    size_t Run = 0;
+    for (size_t I = 0; I < Text.size(); ++I) {
+        const char C = Text[I];
+        if (!NeedsEscape(C))
+            continue;
+        Out.append(Text, Run, I - Run);
+        Run = I + 1;
         switch (C) {
         case '"': Out += "\\\""; break;
         case '\\': Out += "\\\\"; break;
@@ -57,64 +56,31 @@ void AppendQuoted(std::string &Out, const std::string &Text)
         case '\f': Out += "\\f"; break;
         case '\r': Out += "\\r"; break;
         default:
-            if (static_cast<unsigned char>(C) < 0x20) {
-                Out += "\\u00";
-                Out += Hex[(C >> 4) & 0xF];
-                Out += Hex[C & 0xF];
-            } else {
-                Out += C;
-            }
+            Out += "\\u00";
+            Out += Hex[(C >> 4) & 0xF];
+            Out += Hex[C & 0xF];
         }
     }
+    Out.append(Text, Run);
     Out += '"';
-}
-
-void AppendValue(std::string &Out, const TJSONValue &Value)
-{
-    if (Value.is_object()) {
-        if (Value.empty()) {
-            Out += "{}";
-            return;
-        }
-        Out += "{ ";
-        bool First = true;
-        for (const auto &[Name, Member] : Value.get_ref<const TJSONValue::object_t &>()) {
-            if (!First)
-                Out += ", ";
-            First = false;
-            AppendQuoted(Out, Name);
-            Out += " : ";
-            AppendValue(Out, Member);
-        }
-        Out += " }";
-    } else if (Value.is_array()) {
-        Out += '[';
-        bool First = true;
-        for (const auto &Element : Value) {
-            if (!First)
-                Out += ", ";
-            First = false;
-            AppendValue(Out, Element);
-        }
-        Out += ']';
-    } else if (Value.is_string()) {
-        AppendQuoted(Out, Value.get_ref<const std::string &>());
-    } else {
-        Out += Value.dump();
-    }
 }
 
 std::string ErrnoText() { return std::strerror(errno); }
 
+// The whole file, read straight into the text it is returned as.
 std::string ReadWholeFile(const std::string &FileName)
 {
     int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0)
         throw EInOutError("Unable to open file \"" + FileName + "\": " + ErrnoText());
-    std::string Content;
-    char Chunk[65536];
+    struct stat St {};
+    size_t Expected = ::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) ? static_cast<size_t>(St.st_size) : 0;
+    std::string Content(Expected + 1, '\0'); // one byte more shows the end without a second pass
+    size_t Done = 0;
     for (;;) {
-        ssize_t N = ::read(Fd, Chunk, sizeof Chunk);
+        if (Done == Content.size())
+            Content.resize(Content.size() * 2 + 65536);
+        ssize_t N = ::read(Fd, Content.data() + Done, Content.size() - Done);
         if (N < 0 && errno == EINTR)
             continue;
         if (N < 0) {
@@ -124,20 +90,131 @@ std::string ReadWholeFile(const std::string &FileName)
         }
         if (N == 0)
             break;
-        Content.append(Chunk, static_cast<size_t>(N));
+        Done += static_cast<size_t>(N);
     }
     ::close(Fd);
+    Content.resize(Done);
     return Content;
 }
 
-} // namespace
-
-std::string JSONText(const TJSONValue &Value)
+EJSONParser ArraysTooDeep()
 {
-    std::string Out;
-    AppendValue(Out, Value);
-    return Out;
+    return EJSONParser("Ошибка: массивы JSON вложены глубже " + std::to_string(JSONMaxArrayNesting) + " уровней");
 }
+
+// Builds a document from the parser's events. The children of the objects
+// and arrays still open wait on Pending; when a container closes its children
+// move, once, to the end of the node list, side by side. A member's name is
+// kept until its value arrives, and later duplicates stay in the list: the
+// lookup takes the last one, as the library's own tree would have it.
+class TNodeBuilder {
+public:
+    using TJson = nlohmann::ordered_json;
+
+    TNodeBuilder(std::vector<TJSONNode> &ANodes, std::string &AChars, bool ALowerKeys)
+        : Nodes(ANodes), Chars(AChars), LowerKeys(ALowerKeys)
+    {
+    }
+
+    bool null() { return Scalar(); }
+    bool boolean(bool) { return Scalar(); }
+    bool number_integer(TJson::number_integer_t) { return Scalar(); }
+    bool number_unsigned(TJson::number_unsigned_t) { return Scalar(); }
+    bool number_float(TJson::number_float_t, const TJson::string_t &) { return Scalar(); }
+    bool binary(TJson::binary_t &) { return Scalar(); }
+
+    bool string(TJson::string_t &Text)
+    {
+        TJSONNode &Node = Add(TJSONNode::jkString);
+        Node.At = Size32(Chars.size());
+        Node.Size = Size32(Text.size());
+        Chars += Text;
+        return true;
+    }
+
+    bool key(TJson::string_t &Name)
+    {
+        KeyAt = Size32(Chars.size());
+        KeyLength = Size32(Name.size());
+        Chars += Name;
+        if (LowerKeys)
+            for (size_t I = KeyAt; I < Chars.size(); ++I)
+                Chars[I] = LowerAsciiChar(Chars[I]);
+        return true;
+    }
+
+    bool start_object(std::size_t) { return Open(TJSONNode::jkObject); }
+    bool start_array(std::size_t) { return Open(TJSONNode::jkArray); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &Error)
+    {
+        throw EJSONParser(Error.what());
+    }
+
+    // The one value the text held.
+    TJSONNode Result() const { return Pending.empty() ? TJSONNode{} : Pending.front(); }
+
+private:
+    static uint32_t Size32(size_t N) { return static_cast<uint32_t>(N); }
+
+    bool Scalar()
+    {
+        Add(TJSONNode::jkOther);
+        return true;
+    }
+
+    TJSONNode &Add(TJSONNode::TKind Kind)
+    {
+        TJSONNode &Node = Pending.emplace_back();
+        Node.Kind = Kind;
+        Node.KeyAt = KeyAt;
+        Node.KeyLength = KeyLength;
+        KeyAt = KeyLength = 0;
+        return Node;
+    }
+
+    bool Open(TJSONNode::TKind Kind)
+    {
+        if (Starts.size() + 1 > size_t(JSONMaxNesting))
+            throw EJSONParser("Ошибка: вложенность JSON глубже " + std::to_string(JSONMaxNesting) + " уровней");
+        // Reading a file keeps the array limit of its key recognition.
+        if (Kind == TJSONNode::jkArray && LowerKeys && ++Arrays > JSONMaxArrayNesting)
+            throw ArraysTooDeep();
+        Add(Kind);
+        Starts.push_back(Pending.size());
+        return true;
+    }
+
+    bool Close()
+    {
+        const size_t First = Starts.back();
+        Starts.pop_back();
+        TJSONNode &Container = Pending[First - 1];
+        if (Container.Kind == TJSONNode::jkArray && LowerKeys)
+            --Arrays;
+        Container.At = Size32(Nodes.size());
+        Container.Size = Size32(Pending.size() - First);
+        Nodes.insert(Nodes.end(), Pending.begin() + std::ptrdiff_t(First), Pending.end());
+        Pending.resize(First);
+        return true;
+    }
+
+    std::vector<TJSONNode> &Nodes;
+    std::string &Chars;
+    const bool LowerKeys;
+    std::vector<TJSONNode> Pending;
+    std::vector<size_t> Starts; // where the children of each open container begin on Pending
+    int32_t Arrays = 0;
+    uint32_t KeyAt = 0;
+    uint32_t KeyLength = 0;
+};
+
+// The node every EnterArray of a member that is no array holds.
+const TJSONNode EmptyArray{0, 0, 0, 0, TJSONNode::jkArray};
+
+} // namespace
 
 void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
 {
@@ -204,15 +281,21 @@ void TJSONDoc::ClearCursor()
 {
     Objs.fill(nullptr);
     Arrs.fill(nullptr);
-    for (auto &Array : Building)
-        Array = nullptr;
 }
+
+// ---- Writing ----
 
 void TJSONDoc::Init()
 {
     ClearCursor();
-    Root = TJSONValue::object();
+    Root = TJSONNode{};
+    Root.Kind = TJSONNode::jkObject;
     Objs[1] = &Root;
+    Writing = {};
+    Writing[1].ItemOpen = true;
+    Out.assign(1, '{');
+    ArrayNames.clear();
+    NameTexts.clear();
     Level = 1;
     MaxLevel = 1;
     Value.clear();
@@ -222,87 +305,159 @@ void TJSONDoc::Init()
 void TJSONDoc::Done()
 {
     ClearCursor();
-    Root = nullptr;
+    Writing = {};
+    std::string().swap(Out);
+    std::vector<TArrayName>().swap(ArrayNames);
+    std::string().swap(NameTexts);
+    Root = TJSONNode{};
+    std::vector<TJSONNode>().swap(Nodes);
+    std::string().swap(Chars);
     Level = 0;
     MaxLevel = 0;
 }
 
-void TJSONDoc::AddPair(const std::string &Name, const std::string &PairValue)
+void TJSONDoc::AddPair(std::string_view Name, std::string_view PairValue)
 {
-    if (Level < 1 || !Objs[Level] || !Objs[Level]->is_object())
+    if (MaxLevel == 0 || Level < 1 || !Writing[Level].ItemOpen)
         return;
-    // Straight onto the member list: a name given twice is written twice.
-    Objs[Level]->get_ref<TJSONValue::object_t &>().emplace_back(Name, PairValue);
+    TWriteLevel &Object = Writing[Level];
+    // Straight onto the text: a name given twice is written twice.
+    Out += Object.HasMembers ? ", " : " ";
+    Object.HasMembers = true;
+    AppendQuoted(Out, Name);
+    Out += " : ";
+    AppendQuoted(Out, PairValue);
 }
 
 void TJSONDoc::BeginArray()
 {
     if (MaxLevel == 0 || MaxLevel >= JSONMaxLevel)
         return;
-    Building[Level + 1] = TJSONValue::array();
-    Arrs[Level + 1] = &Building[Level + 1];
-    ++Level;
-    Objs[Level] = nullptr;
+    TWriteLevel &Array = Writing[++Level];
+    Array = {};
+    Array.ArrayAt = Out.size();
+    Array.NameSlot = ArrayNames.size();
+    ArrayNames.push_back({Out.size(), 0, 0});
+    Out += '[';
     MaxLevel = std::max(MaxLevel, Level);
 }
 
 void TJSONDoc::NewItem()
 {
-    if (Level < 2 || Arrs[Level] != &Building[Level])
+    if (MaxLevel == 0 || Level < 2)
         return;
-    Arrs[Level]->push_back(TJSONValue::object());
-    Objs[Level] = &Arrs[Level]->back();
+    TWriteLevel &Array = Writing[Level];
+    if (Array.ItemOpen)
+        Out += Array.HasMembers ? " }" : "}";
+    Out += Array.HasItems ? ", {" : "{";
+    Array.ItemOpen = true;
+    Array.HasMembers = false;
+    Array.HasItems = true;
 }
 
-void TJSONDoc::EndArray(const std::string &Name)
+void TJSONDoc::EndArray(std::string_view Name)
 {
-    if (Level < 2 || Arrs[Level] != &Building[Level])
+    if (MaxLevel == 0 || Level < 2)
         return;
-    int32_t Left = Level--;
-    if (Objs[Level] && Objs[Level]->is_object())
-        Objs[Level]->get_ref<TJSONValue::object_t &>().emplace_back(Name, std::move(Building[Left]));
-    Building[Left] = nullptr;
-    Arrs[Left] = nullptr;
-    Objs[Left] = nullptr;
+    TWriteLevel &Array = Writing[Level--];
+    TWriteLevel &Parent = Writing[Level];
+    if (!Parent.ItemOpen) {
+        // An array opened between the items of another belongs to nothing.
+        Out.resize(Array.ArrayAt);
+        ArrayNames.resize(Array.NameSlot);
+        return;
+    }
+    if (Array.ItemOpen)
+        Out += Array.HasMembers ? " }" : "}";
+    Out += ']';
+    TArrayName &Slot = ArrayNames[Array.NameSlot];
+    Slot.TextAt = NameTexts.size();
+    NameTexts += Parent.HasMembers ? ", " : " ";
+    AppendQuoted(NameTexts, Name);
+    NameTexts += " : ";
+    Slot.TextLength = NameTexts.size() - Slot.TextAt;
+    Parent.HasMembers = true;
 }
 
-std::string TJSONDoc::Text() const { return JSONText(Root); }
+// The text of the root, the names of the arrays put in place; arrays still
+// open are not part of it yet.
+void TJSONDoc::AppendText(std::string &Into) const
+{
+    if (MaxLevel == 0)
+        return;
+    const size_t End = Level >= 2 ? Writing[2].ArrayAt : Out.size();
+    size_t From = 0;
+    for (const TArrayName &Slot : ArrayNames) {
+        if (Slot.At >= End)
+            break;
+        Into.append(Out, From, Slot.At - From);
+        Into.append(NameTexts, Slot.TextAt, Slot.TextLength);
+        From = Slot.At;
+    }
+    Into.append(Out, From, End - From);
+    Into += Writing[1].HasMembers ? " }" : "}";
+}
+
+std::string TJSONDoc::Text() const
+{
+    std::string Result;
+    Result.reserve(Out.size() + NameTexts.size() + 2);
+    AppendText(Result);
+    return Result;
+}
 
 void TJSONDoc::SaveToFile(const std::string &FileName)
 {
-    std::string Bytes = Utf8Bom;
-    AppendValue(Bytes, Root);
+    std::string Bytes;
+    Bytes.reserve(Out.size() + NameTexts.size() + 6);
+    Bytes += Utf8Bom;
+    AppendText(Bytes);
     Bytes += '\n';
     WriteFileReplacing(FileName, Bytes);
 }
 
+// ---- Reading ----
+
 bool TJSONDoc::LoadFromFile(const std::string &FileName)
 {
-    std::string Content = ReadWholeFile(FileName);
-    if (Content.compare(0, 3, Utf8Bom) == 0)
-        Content.erase(0, 3);
-    return ParseText(LowercaseKeys(Content));
+    const std::string Content = ReadWholeFile(FileName);
+    std::string_view Text = Content;
+    if (Text.substr(0, 3) == Utf8Bom)
+        Text.remove_prefix(3);
+    // Names are stored lower-cased: the file's keys match whatever their case.
+    return Parse(Text, true);
 }
 
-bool TJSONDoc::ParseText(const std::string &Text)
+bool TJSONDoc::ParseText(std::string_view Text) { return Parse(Text, false); }
+
+bool TJSONDoc::Parse(std::string_view Text, bool LowerKeys)
 {
     ClearCursor();
-    Root = nullptr;
+    Root = TJSONNode{};
+    Nodes.clear();
+    Chars.clear();
     Level = 0;
     if (IsBlankJSON(Text))
         return false;
-    if (NestingDepth(Text) > JSONMaxNesting)
-        throw EJSONParser("Ошибка: вложенность JSON глубже " + std::to_string(JSONMaxNesting) + " уровней");
+    // Positions in the document are 32-bit: no part of it can outgrow its text.
+    if (Text.size() > UINT32_MAX)
+        throw EJSONParser("Ошибка: текст JSON длиннее " + std::to_string(UINT32_MAX) + " байт");
+    Chars.reserve(Text.size());
+    TNodeBuilder Builder(Nodes, Chars, LowerKeys);
     try {
-        Root = TJSONValue::parse(Text);
-    } catch (const nlohmann::json::parse_error &E) {
-        Root = nullptr;
-        throw EJSONParser(E.what());
+        nlohmann::ordered_json::sax_parse(Text.data(), Text.data() + Text.size(), &Builder);
+    } catch (...) {
+        Nodes.clear();
+        Chars.clear();
+        throw;
     }
-    if (!Root.is_object()) {
-        Root = nullptr;
+    const TJSONNode Parsed = Builder.Result();
+    if (Parsed.Kind != TJSONNode::jkObject) {
+        Nodes.clear();
+        Chars.clear();
         throw EInvalidCast();
     }
+    Root = Parsed;
     Objs[1] = &Root;
     Level = 1;
     return true;
@@ -325,8 +480,8 @@ std::string TJSONDoc::LowercaseKeys(const std::string &Text)
         if (C == '"')
             InString = !InString;
         if (InString) {
-            if (KeyMode && C >= 'A' && C <= 'Z')
-                Result[I] = static_cast<char>(C - 'A' + 'a');
+            if (KeyMode)
+                Result[I] = LowerAsciiChar(C);
             continue;
         }
         switch (C) {
@@ -336,8 +491,7 @@ std::string TJSONDoc::LowercaseKeys(const std::string &Text)
         case '[':
             if (InArray[D]) {
                 if (D + 1 >= JSONMaxArrayNesting)
-                    throw EJSONParser("Ошибка: массивы JSON вложены глубже " +
-                                      std::to_string(JSONMaxArrayNesting) + " уровней");
+                    throw ArraysTooDeep();
                 ++D;
             }
             InArray[D] = true;
@@ -366,26 +520,39 @@ std::string TJSONDoc::LowercaseKeys(const std::string &Text)
     return Result;
 }
 
-TJSONValue *TJSONDoc::Member(const std::string &Name)
+// The last member of that name: a later duplicate wins. Name is compared as
+// lower-cased without making a lower-cased copy of it.
+const TJSONNode *TJSONDoc::Member(std::string_view Name) const
 {
     if (Level < 1 || Level > JSONMaxLevel)
         return nullptr;
-    TJSONValue *Obj = Objs[Level];
-    if (!Obj || !Obj->is_object())
+    const TJSONNode *Obj = Objs[Level];
+    if (!Obj || Obj->Kind != TJSONNode::jkObject)
         return nullptr;
-    auto It = Obj->find(LowerAscii(Name));
-    return It == Obj->end() ? nullptr : &*It;
+    const TJSONNode *First = Nodes.data() + Obj->At;
+    for (const TJSONNode *It = First + Obj->Size; It != First;) {
+        --It;
+        if (It->KeyLength != Name.size())
+            continue;
+        const char *Key = Chars.data() + It->KeyAt;
+        size_t I = 0;
+        while (I < Name.size() && Key[I] == LowerAsciiChar(Name[I]))
+            ++I;
+        if (I == Name.size())
+            return It;
+    }
+    return nullptr;
 }
 
-bool TJSONDoc::EnterArray(const std::string &Name)
+bool TJSONDoc::EnterArray(std::string_view Name)
 {
     if (Level >= JSONMaxLevel)
         return false;
-    TJSONValue *Found = Member(Name);
+    const TJSONNode *Found = Member(Name);
     if (!Found)
         return false;
-    Arrs[Level + 1] = Found->is_array() ? Found : &EmptyArray;
-    Count = static_cast<int32_t>(Arrs[Level + 1]->size());
+    Arrs[Level + 1] = Found->Kind == TJSONNode::jkArray ? Found : &EmptyArray;
+    Count = static_cast<int32_t>(Arrs[Level + 1]->Size);
     ++Level;
     Objs[Level] = nullptr;
     return true;
@@ -393,11 +560,11 @@ bool TJSONDoc::EnterArray(const std::string &Name)
 
 void TJSONDoc::SelectItem(int32_t Index)
 {
-    TJSONValue *Array = Level >= 2 ? Arrs[Level] : nullptr;
-    if (!Array || Index < 0 || static_cast<size_t>(Index) >= Array->size())
+    const TJSONNode *Array = Level >= 2 ? Arrs[Level] : nullptr;
+    if (!Array || Index < 0 || static_cast<uint32_t>(Index) >= Array->Size)
         throw std::out_of_range("List index (" + std::to_string(Index) + ") out of bounds");
-    TJSONValue &Element = (*Array)[static_cast<size_t>(Index)];
-    if (!Element.is_object())
+    const TJSONNode &Element = Nodes[Array->At + static_cast<uint32_t>(Index)];
+    if (Element.Kind != TJSONNode::jkObject)
         throw EInvalidCast();
     Objs[Level] = &Element;
 }
@@ -410,14 +577,23 @@ bool TJSONDoc::LeaveArray()
     return true;
 }
 
-bool TJSONDoc::ReadValue(const std::string &Name)
+bool TJSONDoc::FindValue(std::string_view Name, std::string_view &Found) const
+{
+    const TJSONNode *Node = Member(Name);
+    if (!Node || Node->Kind != TJSONNode::jkString)
+        return false;
+    Found = std::string_view(Chars.data() + Node->At, Node->Size);
+    return true;
+}
+
+bool TJSONDoc::ReadValue(std::string_view Name)
 {
     Value.clear();
     try {
-        const TJSONValue *Found = Member(Name);
-        if (!Found || !Found->is_string())
+        std::string_view Found;
+        if (!FindValue(Name, Found))
             return false;
-        Value = Found->get_ref<const std::string &>();
+        Value.assign(Found);
         return true;
     } catch (...) {
         Value.clear();

@@ -1,6 +1,8 @@
 #include "uProjectFile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -40,13 +42,23 @@ public:
     }
 };
 
-// "Line0", "X1", ...: the keys of line items and route points.
-std::string NumberedKey(const char *Prefix, int32_t N)
-{
-    std::string Key(Prefix);
-    Key += IntToText(N);
-    return Key;
-}
+// "Line0", "Line1", ...: the key of a line item, made without a heap copy.
+class TLineKey {
+public:
+    explicit TLineKey(int32_t N)
+    {
+        std::memcpy(Text, "Line", 4);
+        Length = size_t(std::to_chars(Text + 4, Text + sizeof Text, N).ptr - Text);
+    }
+    operator std::string_view() const { return {Text, Length}; }
+
+private:
+    char Text[16];
+    size_t Length;
+};
+
+// The keys of a link's route points, in the order they are written.
+constexpr std::string_view PointKeys[12] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4", "X5", "Y5", "X6", "Y6"};
 
 void ShowNotice(const std::string &Text)
 {
@@ -56,14 +68,22 @@ void ShowNotice(const std::string &Text)
 
 // ---- Writing ----
 
-void PutText(const char *Key, const std::string &Value) { ProjectDoc->AddPair(Key, Value); }
-void PutInt(const char *Key, int32_t Value) { ProjectDoc->AddPair(Key, IntToText(Value)); }
-void PutBool(const char *Key, bool Value) { ProjectDoc->AddPair(Key, BoolToText(Value)); }
-void PutFloat(const char *Key, double Value) { ProjectDoc->AddPair(Key, FloatToText(Value)); }
+void PutText(std::string_view Key, std::string_view Value) { ProjectDoc->AddPair(Key, Value); }
+
+// The text of IntToText, without a string made for it.
+void PutInt(std::string_view Key, int32_t Value)
+{
+    char Digits[12];
+    const char *End = std::to_chars(Digits, Digits + sizeof Digits, Value).ptr;
+    ProjectDoc->AddPair(Key, std::string_view(Digits, size_t(End - Digits)));
+}
+
+void PutBool(std::string_view Key, bool Value) { ProjectDoc->AddPair(Key, BoolToText(Value)); }
+void PutFloat(std::string_view Key, double Value) { ProjectDoc->AddPair(Key, FloatToText(Value)); }
 
 // An array of Count items, each written by PutItem(i); nothing when Count is 0.
 template <class F>
-void PutArray(const char *Key, int32_t Count, F &&PutItem)
+void PutArray(std::string_view Key, int32_t Count, F &&PutItem)
 {
     if (Count <= 0)
         return;
@@ -75,10 +95,10 @@ void PutArray(const char *Key, int32_t Count, F &&PutItem)
     ProjectDoc->EndArray(Key);
 }
 
-void PutLines(const char *Key, const std::vector<std::string> &Lines)
+void PutLines(std::string_view Key, const std::vector<std::string> &Lines)
 {
     PutArray(Key, static_cast<int32_t>(Lines.size()),
-             [&](int32_t I) { PutText(NumberedKey("Line", I).c_str(), Lines[size_t(I)]); });
+             [&](int32_t I) { PutText(TLineKey(I), Lines[size_t(I)]); });
 }
 
 // Items are written up to the hand-kept count, never past the list.
@@ -137,7 +157,7 @@ void PutDiagramLink(const TBDiagLink &L)
     PutInt("ConnectorEnd", L.ConnectorEnd);
     const int32_t Points[] = {R.X1, R.Y1, R.X2, R.Y2, R.X3, R.Y3, R.X4, R.Y4, R.X5, R.Y5, R.X6, R.Y6};
     for (int32_t P = 0; P < 12; ++P)
-        PutInt(NumberedKey(P % 2 == 0 ? "X" : "Y", P / 2 + 1).c_str(), Points[P]);
+        PutInt(PointKeys[P], Points[P]);
     PutInt("orientation1", R.orientation1);
     PutInt("orientation2", R.orientation2);
 }
@@ -155,36 +175,57 @@ void PutDiagram(const TBDiag &D)
 
 // ---- Reading ----
 
-bool GetText(const char *Key, std::string &Field)
+bool GetText(std::string_view Key, std::string &Field)
 {
-    if (!ProjectDoc->ReadValue(Key))
+    std::string_view Found;
+    if (!ProjectDoc->FindValue(Key, Found))
         return false;
-    Field = ProjectDoc->Value;
+    Field.assign(Found);
     return true;
 }
 
+// TextToInt, read in place for the plain decimal integers the program
+// writes; any other text takes TextToInt's own way, with its own result.
+int32_t IntFromText(std::string_view Text)
+{
+    const char *First = Text.data();
+    const char *Last = First + Text.size();
+    const char *Digits = First != Last && *First == '-' ? First + 1 : First;
+    const bool Plain = Digits != Last && std::all_of(Digits, Last, [](char C) { return C >= '0' && C <= '9'; });
+    int32_t N = 0;
+    if (Plain) {
+        const auto [End, Error] = std::from_chars(First, Last, N);
+        if (Error == std::errc() && End == Last)
+            return N;
+    }
+    return TextToInt(std::string(Text));
+}
+
 template <class T>
-void GetInt(const char *Key, T &Field)
+void GetInt(std::string_view Key, T &Field)
 {
-    if (ProjectDoc->ReadValue(Key))
-        Field = static_cast<T>(TextToInt(ProjectDoc->Value));
+    std::string_view Found;
+    if (ProjectDoc->FindValue(Key, Found))
+        Field = static_cast<T>(IntFromText(Found));
 }
 
-void GetBool(const char *Key, bool &Field)
+void GetBool(std::string_view Key, bool &Field)
 {
-    if (ProjectDoc->ReadValue(Key))
-        Field = TextToBool(ProjectDoc->Value);
+    std::string_view Found;
+    if (ProjectDoc->FindValue(Key, Found))
+        Field = TextToBool(std::string(Found));
 }
 
-void GetFloat(const char *Key, double &Field)
+void GetFloat(std::string_view Key, double &Field)
 {
-    if (ProjectDoc->ReadValue(Key))
-        Field = TextToFloat(ProjectDoc->Value);
+    std::string_view Found;
+    if (ProjectDoc->FindValue(Key, Found))
+        Field = TextToFloat(std::string(Found));
 }
 
 // Calls GetItem(i) with item i selected, for every element of the array Key.
 template <class F>
-void GetArray(const char *Key, F &&GetItem)
+void GetArray(std::string_view Key, F &&GetItem)
 {
     if (!ProjectDoc->EnterArray(Key))
         return;
@@ -199,7 +240,7 @@ void GetArray(const char *Key, F &&GetItem)
 // Reads an array only when its count key says it holds something; the items
 // made are those of the array, whatever the count said.
 template <class F>
-void GetCountedArray(int32_t CountInFile, const char *Key, F &&GetItem)
+void GetCountedArray(int32_t CountInFile, std::string_view Key, F &&GetItem)
 {
     if (CountInFile > 0)
         GetArray(Key, GetItem);
@@ -271,12 +312,12 @@ void GetConnectors(TBDiagObject &B, int32_t CountInFile)
 
 // A block read from a file starts without lines (kind 0), so the lines are
 // exactly those of the array.
-void GetLines(const char *Key, int32_t CountInFile, std::vector<std::string> &Lines)
+void GetLines(std::string_view Key, int32_t CountInFile, std::vector<std::string> &Lines)
 {
     GetCountedArray(CountInFile, Key, [&](int32_t I) {
-        std::string Line;
-        if (GetText(NumberedKey("Line", I).c_str(), Line))
-            Lines.push_back(Line);
+        std::string_view Line;
+        if (ProjectDoc->FindValue(TLineKey(I), Line))
+            Lines.emplace_back(Line);
     });
 }
 
@@ -339,7 +380,7 @@ void GetDiagramLinks(TBDiag &D, int32_t CountInFile)
         CheckBlockIndex(D, J, L->ObjectEnd);
         int32_t *Points[] = {&R.X1, &R.Y1, &R.X2, &R.Y2, &R.X3, &R.Y3, &R.X4, &R.Y4, &R.X5, &R.Y5, &R.X6, &R.Y6};
         for (int32_t P = 0; P < 12; ++P)
-            GetInt(NumberedKey(P % 2 == 0 ? "X" : "Y", P / 2 + 1).c_str(), *Points[P]);
+            GetInt(PointKeys[P], *Points[P]);
         GetInt("orientation1", R.orientation1);
         GetInt("orientation2", R.orientation2);
         D.Links.push_back(std::move(L));

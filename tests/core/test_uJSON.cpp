@@ -3,13 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
 #include "FileSizeLimit.h"
 #include "uJSON.h"
-#include "uTextHelpers.h" // EInOutError
+#include "uTextHelpers.h" // EInOutError, LowerAscii
 
 namespace fs = std::filesystem;
 
@@ -230,6 +234,7 @@ TEST(JSONRead, MalformedAndWrongRootRaise)
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\", }"), EJSONParser);
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\""), EJSONParser);
     EXPECT_THROW(Doc.ParseText("{ \"a\" : \"1\" } x"), EJSONParser);
+    EXPECT_THROW(Doc.ParseText("{ \"a\" : 1e999 }"), EJSONParser); // a number beyond double
     EXPECT_EQ(Doc.Level, 0);
     EXPECT_FALSE(Doc.ReadValue("a"));
 
@@ -430,4 +435,231 @@ TEST_F(JSONFiles, NameAsLongAsTheFileSystemAllowsIsSaved)
         EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+namespace {
+
+using TTree = nlohmann::ordered_json;
+
+// The one-line form the file has always had, rendered from the library's own
+// tree; the library quotes the strings.
+std::string OneLine(const TTree &Value)
+{
+    std::string Out;
+    if (Value.is_object()) {
+        if (Value.empty())
+            return "{}";
+        for (const auto &[Name, Member] : Value.items())
+            Out += (Out.empty() ? "{ " : ", ") + TTree(Name).dump() + " : " + OneLine(Member);
+        return Out + " }";
+    }
+    if (Value.is_array()) {
+        for (const auto &Element : Value)
+            Out += (Out.empty() ? "" : ", ") + OneLine(Element);
+        return "[" + Out + "]";
+    }
+    return Value.dump();
+}
+
+// Texts with every kind of byte the writer must quote or keep.
+std::string RandomText(std::mt19937 &Random)
+{
+    static const char *const Pieces[] = {"a", "Z", "\"", "\\", "/", "\n", "\t", "\x01", "\x1f", "Ж", "€", " ", "0", "{", "]"};
+    std::string Text;
+    for (int I = std::uniform_int_distribution<int>(0, 6)(Random); I > 0; --I)
+        Text += Pieces[std::uniform_int_distribution<size_t>(0, std::size(Pieces) - 1)(Random)];
+    return Text;
+}
+
+// Fills the current object of Doc and Tree alike with pairs and arrays of
+// items; names are unique within an object, as the tree keeps one of each.
+// Nine levels at the most: a document that reaches ten opens no more arrays.
+void WriteRandomObject(TJSONDoc &Doc, TTree &Tree, std::mt19937 &Random, int Arrays)
+{
+    const int Members = std::uniform_int_distribution<int>(0, 4)(Random);
+    for (int M = 0; M < Members; ++M) {
+        const std::string Name = RandomText(Random) + "#" + std::to_string(M);
+        if (Arrays >= 8 || std::uniform_int_distribution<int>(0, 2)(Random) > 0) {
+            const std::string Text = RandomText(Random);
+            Doc.AddPair(Name, Text);
+            Tree[Name] = Text;
+            continue;
+        }
+        Doc.BeginArray();
+        TTree Items = TTree::array();
+        for (int I = std::uniform_int_distribution<int>(0, 3)(Random); I > 0; --I) {
+            Doc.NewItem();
+            TTree Item = TTree::object();
+            WriteRandomObject(Doc, Item, Random, Arrays + 1);
+            Items.push_back(std::move(Item));
+        }
+        Doc.EndArray(Name);
+        Tree[Name] = std::move(Items);
+    }
+}
+
+} // namespace
+
+TEST(JSONWrite, RandomDocumentsAreTheLibrarysTreeInOneLine)
+{
+    std::mt19937 Random(25);
+    for (int Round = 0; Round < 300; ++Round) {
+        TJSONDoc Doc;
+        Doc.Init();
+        TTree Tree = TTree::object();
+        WriteRandomObject(Doc, Tree, Random, 0);
+        ASSERT_EQ(Doc.Level, 1);
+        const std::string Text = Doc.Text();
+        ASSERT_EQ(Text, OneLine(Tree)) << "round " << Round;
+        ASSERT_EQ(TTree::parse(Text), Tree) << "round " << Round;
+    }
+}
+
+TEST(JSONWrite, ArrayOpenedBetweenItemsBelongsToNothing)
+{
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("A", "1");
+    Doc.BeginArray();
+    Doc.BeginArray(); // no item to hold it
+    Doc.NewItem();
+    Doc.AddPair("Lost", "x");
+    Doc.EndArray("Inner");
+    EXPECT_EQ(Doc.Text(), "{ \"A\" : \"1\" }"); // the outer array is still open
+    Doc.NewItem();
+    Doc.AddPair("Kept", "y");
+    Doc.EndArray("Outer");
+    Doc.AddPair("B", "2");
+    EXPECT_EQ(Doc.Text(), "{ \"A\" : \"1\", \"Outer\" : [{ \"Kept\" : \"y\" }], \"B\" : \"2\" }");
+}
+
+namespace {
+
+// Project-shaped texts (the shape whose keys the lower-casing pass knows):
+// objects of scalars and arrays, arrays of objects and scalars, keys from a
+// small pool in any case so that names repeat.
+void RandomShapedObject(std::string &Text, std::mt19937 &Random, int Arrays)
+{
+    static const char *const Keys[] = {"name", "Name", "NAME", "items", "Items", "x1", "X1", "Line0", "e\\\"q"};
+    auto Pick = [&](int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); };
+    Text += '{';
+    for (int M = Pick(6); M > 0; --M) {
+        Text += TTree(Keys[Pick(int(std::size(Keys)))]).dump() + (Pick(2) ? " : " : ":");
+        switch (Arrays >= 10 ? Pick(5) : Pick(7)) {
+        case 0: Text += "12"; break;
+        case 1: Text += "true"; break;
+        case 2: Text += "null"; break;
+        case 3: case 4: Text += TTree(RandomText(Random)).dump(); break;
+        default:
+            Text += '[';
+            for (int I = Pick(4); I > 0; --I) {
+                if (Pick(5) == 0)
+                    Text += "\"scalar\"";
+                else
+                    RandomShapedObject(Text, Random, Arrays + 1);
+                Text += I > 1 ? ", " : "";
+            }
+            Text += ']';
+        }
+        Text += M > 1 ? ", " : "";
+    }
+    Text += '}';
+}
+
+// Walks Doc and the library's tree of the lower-cased text side by side and
+// compares every lookup the cursor offers.
+void ExpectSameReading(TJSONDoc &Doc, const TTree &Object, const std::string &Where)
+{
+    for (std::string Name : {"name", "NAME", "Items", "items", "X1", "line0", "e\\\"q", "absent"}) {
+        const auto Found = Object.find(LowerAscii(Name));
+        const bool IsString = Found != Object.end() && Found->is_string();
+        EXPECT_EQ(Doc.ReadValue(Name), IsString) << Where << Name;
+        EXPECT_EQ(Doc.Value, IsString ? Found->get<std::string>() : "") << Where << Name;
+        const bool Enters = Found != Object.end() && Doc.Level < JSONMaxLevel;
+        ASSERT_EQ(Doc.EnterArray(Name), Enters) << Where << Name;
+        if (!Enters)
+            continue;
+        const TTree Empty = TTree::array();
+        const TTree &Array = Found->is_array() ? *Found : Empty;
+        const int32_t Count = Doc.Count; // entering an inner array changes it
+        ASSERT_EQ(Count, int32_t(Array.size())) << Where << Name;
+        for (int32_t I = 0; I < Count; ++I) {
+            if (!Array[size_t(I)].is_object()) {
+                EXPECT_THROW(Doc.SelectItem(I), EInvalidCast) << Where << Name;
+                continue;
+            }
+            Doc.SelectItem(I);
+            ExpectSameReading(Doc, Array[size_t(I)], Where + Name + "[" + std::to_string(I) + "].");
+        }
+        EXPECT_THROW(Doc.SelectItem(Count), std::out_of_range);
+        ASSERT_TRUE(Doc.LeaveArray());
+    }
+}
+
+} // namespace
+
+TEST_F(JSONFiles, FilesReadAsTheLibrarysTreeOfTheLowerCasedText)
+{
+    std::mt19937 Random(113);
+    for (int Round = 0; Round < 200; ++Round) {
+        std::string Text;
+        RandomShapedObject(Text, Random, 0);
+        WriteBytes(Dir / "r.json", Bom + Text + "\n");
+        TJSONDoc Doc;
+        Doc.Init();
+        ASSERT_TRUE(Doc.LoadFromFile((Dir / "r.json").string())) << Text;
+        const TTree Tree = TTree::parse(TJSONDoc::LowercaseKeys(Text));
+        ExpectSameReading(Doc, Tree, "round " + std::to_string(Round) + ": ");
+        ASSERT_EQ(Doc.Level, 1);
+        if (HasFailure()) {
+            ADD_FAILURE() << Text;
+            return;
+        }
+    }
+}
+
+TEST_F(JSONFiles, ManyMembersAreAllFoundAndTheLastDuplicateWins)
+{
+    constexpr int N = 20000;
+    std::string Text = Bom + "{ \"Items\" : [{ \"A\" : \"first\" }]";
+    for (int I = 0; I < N; ++I)
+        Text += ", \"Key" + std::to_string(I) + "\" : \"" + std::to_string(I) + "\"";
+    Text += ", \"KEY7\" : \"seven again\", \"ITEMS\" : \"no array\" }\n";
+    WriteBytes(Dir / "many.json", Text);
+
+    TJSONDoc Doc;
+    Doc.Init();
+    ASSERT_TRUE(Doc.LoadFromFile((Dir / "many.json").string()));
+    for (int I : {0, 1, 6, 8, N / 2, N - 1}) {
+        ASSERT_TRUE(Doc.ReadValue("key" + std::to_string(I))) << I;
+        EXPECT_EQ(Doc.Value, std::to_string(I));
+    }
+    ASSERT_TRUE(Doc.ReadValue("Key7"));
+    EXPECT_EQ(Doc.Value, "seven again");
+    EXPECT_FALSE(Doc.ReadValue("key" + std::to_string(N)));
+    ASSERT_TRUE(Doc.EnterArray("items")); // the later string hides the array
+    EXPECT_EQ(Doc.Count, 0);
+}
+
+TEST_F(JSONFiles, KeysAreMatchedWhateverTheirSpellingInTheFile)
+{
+    // An escaped capital and a key after an object-valued member of an item
+    // are keys like any other.
+    WriteBytes(Dir / "keys.json",
+               "{ \"N\\u0041ME\" : \"escaped\", \"Items\" : [{ \"Inner\" : { \"Deep\" : \"d\" }, \"AFTER\" : \"a\" }] }");
+    TJSONDoc Doc;
+    Doc.Init();
+    ASSERT_TRUE(Doc.LoadFromFile((Dir / "keys.json").string()));
+    ASSERT_TRUE(Doc.ReadValue("name"));
+    EXPECT_EQ(Doc.Value, "escaped");
+    ASSERT_TRUE(Doc.EnterArray("items"));
+    Doc.SelectItem(0);
+    ASSERT_TRUE(Doc.ReadValue("After"));
+    EXPECT_EQ(Doc.Value, "a");
+    EXPECT_FALSE(Doc.ReadValue("Inner"));
+
+    // Text given to ParseText itself keeps its keys as written.
+    ASSERT_TRUE(Doc.ParseText("{ \"Name\" : \"x\", \"low\" : \"y\" }"));
+    EXPECT_FALSE(Doc.ReadValue("Name"));
+    EXPECT_TRUE(Doc.ReadValue("LOW"));
 }

@@ -146,6 +146,65 @@ void FillSampleProject()
     D.Redraw();
 }
 
+// Texts that need every kind of quoting: quotes, backslashes, line breaks,
+// tabs, other control characters, Cyrillic letters, the slash.
+std::string AwkwardText(int32_t N)
+{
+    static const char *const Pieces[] = {"Блок \"", "\\", "\n", "\t", "\x01", "/", "€", "", "x := y * 2"};
+    return Pieces[size_t(N) % std::size(Pieces)] + std::to_string(N) + Pieces[size_t(N / 3) % std::size(Pieces)];
+}
+
+// Three diagrams of 400 blocks of every kind with as many links (some of them
+// not attached), connectors and lines of awkward texts, variables, servers
+// and links; routes placed as a diagram on the screen has them.
+void FillLargeProject()
+{
+    ProjectName = AwkwardText(1);
+    for (int32_t I = 0; I < 60; ++I)
+        AddVariable("v" + std::to_string(I), I % 5, AwkwardText(I), I * 0.25 - 3);
+    AddServerUA("PLC", "opc.tcp://127.0.0.1:4840", 500);
+    for (int32_t I = 0; I < 30; ++I) {
+        AddLink("PLC", "v" + std::to_string(I), "ns=2;s=" + AwkwardText(I), TLinkDir(I % 3));
+        Links.back()->Value = AwkwardText(I + 1);
+    }
+    const int32_t Kinds[] = {11, 12, 13, 21, 22, 31, 32, 41, 42, 43, 44, 45, 51, 52, 53, 54, 55, 61, 62, 71, 72, 73};
+    AddDiagrams(2);
+    for (int32_t N = 0; N < 3; ++N) {
+        TBDiag &D = *Diagrams[size_t(N)];
+        D.Name = AwkwardText(N);
+        D.Comment = AwkwardText(N + 7);
+        for (int32_t B = 0; B < 400; ++B) {
+            const int32_t Kind = Kinds[size_t(B) % std::size(Kinds)];
+            D.AddObject(10 + (B % 20) * 150, 10 + (B / 20) * 120, Kind, AwkwardText(B));
+            TBDiagObject &Obj = *D.Objects.back();
+            Obj.Active = B % 4;
+            Obj.Color = TColor(B * 7919);
+            Obj.Delay = B;
+            Obj.UseDelay = B % 2 == 0;
+            Obj.UseSound = B % 3 == 0;
+            Obj.Typ2 = B % 5;
+            Obj.SpecialInt = B - 200;
+            Obj.URLpath = AwkwardText(B + 1);
+            Obj.URLext = B % 2 ? "pdf" : "";
+            Obj.IntStr.assign(size_t(B % 4), AwkwardText(B + 2));
+            Obj.VisStr.assign(size_t(B % 3), AwkwardText(B + 3));
+            for (size_t C = 0; C < Obj.Connectors.size(); ++C) {
+                Obj.Connectors[C].Text = AwkwardText(B + int32_t(C));
+                Obj.Connectors[C].State = int32_t(C) % 2 * 6;
+            }
+            Obj.UpdateGeometry();
+        }
+        for (int32_t L = 0; L < 400; ++L) {
+            D.AddLink(L, 1);
+            TBDiagLink &Link = *D.Links.back();
+            Link.Text = AwkwardText(L);
+            Link.ObjectEnd = L % 10 == 9 ? -1 : (L * 37 + 1) % 400;
+            Link.ConnectorEnd = 0;
+        }
+        D.Redraw();
+    }
+}
+
 class ProjectFiles : public ::testing::Test {
 protected:
     void SetUp() override
@@ -519,4 +578,69 @@ TEST_F(ProjectFiles, LinkToAnExitTheBlockLacksLoadsAndDraws)
     CurDiagram->Redraw();
     EXPECT_FALSE(Canvas.Calls.empty());
     UI.Canvas = nullptr;
+}
+
+TEST_F(ProjectFiles, LargeProjectComesBackAsItWasSavedAndIsWrittenAgainByteForByte)
+{
+    FillLargeProject();
+    const std::string Before = StateText();
+    ASSERT_TRUE(SaveProject(Path("large.json")));
+    const std::string Saved = ReadBytes(Path("large.json"));
+    ASSERT_GT(Saved.size(), 1000000u);
+
+    NewProject();
+    ASSERT_TRUE(LoadProject(Path("large.json")));
+    EXPECT_TRUE(SameText(StateText(), Before));
+
+    // Loading numbers the diagrams on from the stored counter: that alone differs.
+    ASSERT_TRUE(SaveProject(Path("again.json")));
+    std::string Again = ReadBytes(Path("again.json"));
+    const std::string Order = "\"OrderN\" : \"" + IntToText(DiagCounter) + "\"";
+    ASSERT_NE(Again.find(Order), std::string::npos);
+    Again.replace(Again.find(Order), Order.size(), "\"OrderN\" : \"3\"");
+    EXPECT_TRUE(SameText(Again, Saved));
+}
+
+// A damaged file whose root holds 200,000 members besides the project's own
+// keys, some of them repeated in other cases: the last of each is read.
+TEST_F(ProjectFiles, FileOfManyMembersIsReadCorrectly)
+{
+    std::string Text = Bom + "{ \"Program\" : \"Vorn KDS\", \"Name\" : \"first\", \"PVN\" : \"1\", "
+                             "\"Variables\" : [{ \"Name\" : \"a\", \"Value\" : \"1.5\" }]";
+    for (int32_t I = 0; I < 200000; ++I)
+        Text += ", \"key" + std::to_string(I) + "\" : \"" + std::to_string(I % 10) + "\"";
+    Text += ", \"NAME\" : \"last\", \"DiagN\" : \"1\", \"Delay\" : \"250\", \"DIAGRAMS\" : [{ \"Name\" : \"D\", "
+            "\"ObjN\" : \"1\", \"Objects\" : [{ \"Type\" : \"11\", \"Text\" : \"Начало\" }] }] }\n";
+    WriteBytes(Dir / "many.json", Text);
+
+    ASSERT_TRUE(LoadProject(Path("many.json")));
+    EXPECT_EQ(ProjectName, "last");
+    EXPECT_EQ(BlockDelay, 250);
+    ASSERT_EQ(VarCount, 1);
+    EXPECT_EQ(Vars[0]->Value, 1.5);
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(CurDiagram->Name, "D");
+    ASSERT_EQ(CurDiagram->ObjectCount, 1);
+    EXPECT_EQ(CurDiagram->Objects[0]->Text, "Начало");
+}
+
+// Integers are read in place when plain; every text must still come out as
+// TextToInt gives it.
+TEST_F(ProjectFiles, IntegersReadAsTextToIntReadsThem)
+{
+    const char *const Texts[] = {"0",   "-0",  "007",        "-12",         "2147483647", "-2147483648", "2147483648",
+                                 "-2147483649", "99999999999", " 12", "1.9", "-1.9", "12abc", "", "-", "+5", "1e3", "--4"};
+    for (const char *Delay : Texts) {
+        BlockDelay = 777;
+        WriteBytes(Dir / "int.json", Bom + "{ \"Delay\" : \"" + Delay + "\" }\n");
+        int32_t Expected = 0;
+        try {
+            Expected = TextToInt(Delay);
+        } catch (const EConvertError &) {
+            EXPECT_THROW(LoadProject(Path("int.json")), EConvertError) << Delay;
+            continue;
+        }
+        ASSERT_TRUE(LoadProject(Path("int.json"))) << Delay;
+        EXPECT_EQ(BlockDelay, Expected) << Delay;
+    }
 }
