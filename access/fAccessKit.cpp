@@ -1,7 +1,9 @@
 #include "fAccessKit.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
+#include <QPushButton>
 #include <QPalette>
 
 #include "uQtCanvas.h"
@@ -11,6 +13,16 @@ void SetPixelFont(QWidget *Widget, int Pixels)
     QFont font = Widget->font();
     font.setPixelSize(Pixels);
     Widget->setFont(font);
+}
+
+QPushButton *AddDialogButton(QBoxLayout *Row, const char *Caption)
+{
+    auto *button = new QPushButton(QString::fromUtf8(Caption));
+    button->setFixedSize(120, 34);
+    button->setAutoDefault(false);
+    SetPixelFont(button);
+    Row->addWidget(button);
+    return button;
 }
 
 void SetTextColor(QWidget *Widget, TColor Color)

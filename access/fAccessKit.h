@@ -7,11 +7,16 @@
 #include "uCanvas.h"
 #include "uUserBaseTypes.h"
 
+class QBoxLayout;
 class QDialog;
+class QPushButton;
 class QWidget;
 
 // The 16-pixel font of the rows, edits and buttons.
 void SetPixelFont(QWidget *Widget, int Pixels = 16);
+// A 120 × 34 button of the dialogs' bottom rows, added to Row; Enter in an
+// edit does not press it.
+QPushButton *AddDialogButton(QBoxLayout *Row, const char *Caption);
 // Text colour 0x00BBGGRR; clDefault gives the toolkit's own.
 void SetTextColor(QWidget *Widget, TColor Color);
 // The password edits of the dialog show "*" for every character typed.

@@ -419,11 +419,7 @@ void TFormAdminPanel::MakePolicyPage()
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    ButtonSave = new QPushButton("Сохранить", TabPswdPolicy);
-    ButtonSave->setFixedSize(120, 34);
-    ButtonSave->setAutoDefault(false);
-    SetPixelFont(ButtonSave);
-    bottom->addWidget(ButtonSave);
+    ButtonSave = AddDialogButton(bottom, "Сохранить");
     page->addLayout(bottom);
 
     for (QSpinBox *edit : {SEMinPswdLen, SEPswdFailCount, SERepeatCharSequence, SEUpC, SELwC, SEDig, SESpec})

@@ -162,12 +162,8 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
     auto *bottom = new QHBoxLayout(PanelBottomBtn);
     bottom->setContentsMargins(0, Border, 0, 0);
     bottom->addStretch(1);
-    ButtonSave = AddButton(bottom, "Сохранить", "");
-    ButtonCancel = AddButton(bottom, "Отмена", "");
-    for (QPushButton *b : {ButtonSave, ButtonCancel}) {
-        b->setFixedSize(120, 34);
-        SetPixelFont(b);
-    }
+    ButtonSave = AddDialogButton(bottom, "Сохранить");
+    ButtonCancel = AddDialogButton(bottom, "Отмена");
     column->addWidget(PanelBottomBtn);
 
     for (QLineEdit *edit : {EditOldPswd, EditNewPswd1, EditNewPswd2})

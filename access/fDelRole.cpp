@@ -48,14 +48,8 @@ TFormDelRole::TFormDelRole(QWidget *Parent) : QDialog(Parent)
     column->addStretch(1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ButtonApply = new QPushButton("Применить");
-    ButtonCancel = new QPushButton("Отмена");
-    for (QPushButton *b : {ButtonApply, ButtonCancel}) {
-        b->setFixedSize(120, 34);
-        b->setAutoDefault(false);
-        SetPixelFont(b);
-        buttons->addWidget(b);
-    }
+    ButtonApply = AddDialogButton(buttons, "Применить");
+    ButtonCancel = AddDialogButton(buttons, "Отмена");
     column->addLayout(buttons);
     connect(RBDelUser, &QRadioButton::clicked, this, [this] { RBDelUserClick(); });
     connect(RBChangeRole, &QRadioButton::clicked, this, [this] { RBChangeRoleClick(); });

@@ -36,14 +36,8 @@ TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
     column->addWidget(LabelTempBlock);
     column->addWidget(DTPickerTempBlock, 0, Qt::AlignHCenter);
     auto *buttons = new QHBoxLayout;
-    ButtonApply = new QPushButton("Применить", this);
-    ButtonCancel = new QPushButton("Отмена", this);
-    for (QPushButton *b : {ButtonApply, ButtonCancel}) {
-        b->setFixedSize(120, 34);
-        b->setAutoDefault(false);
-        SetPixelFont(b);
-        buttons->addWidget(b);
-    }
+    ButtonApply = AddDialogButton(buttons, "Применить");
+    ButtonCancel = AddDialogButton(buttons, "Отмена");
     column->addLayout(buttons);
     connect(ButtonApply, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonApplyClick(); }); });
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -32,16 +32,6 @@ QHBoxLayout *AddRow(QVBoxLayout *Column, int Height)
     return row;
 }
 
-QPushButton *AddButton(QHBoxLayout *Row, const char *Caption)
-{
-    auto *button = new QPushButton(QString::fromUtf8(Caption));
-    button->setFixedSize(120, 34);
-    button->setAutoDefault(false);
-    SetPixelFont(button);
-    Row->addWidget(button);
-    return button;
-}
-
 } // namespace
 
 TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
@@ -69,8 +59,8 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
 
     QHBoxLayout *buttonRow = AddRow(column, 40);
     buttonRow->addStretch(1);
-    ButtonApply = AddButton(buttonRow, "Войти");
-    ButtonCancel = AddButton(buttonRow, "Отмена");
+    ButtonApply = AddDialogButton(buttonRow, "Войти");
+    ButtonCancel = AddDialogButton(buttonRow, "Отмена");
 
     LabelLoginInfo = new QLabel;
     LabelLoginInfo->setAlignment(Qt::AlignCenter);

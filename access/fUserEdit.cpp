@@ -26,16 +26,6 @@ namespace {
 // The "c" of "c таким" is the Latin letter.
 const char *const LoginExists = "Учетная запись c таким логином уже существует.";
 
-QPushButton *AddButton(QHBoxLayout *Row, const char *Caption)
-{
-    auto *button = new QPushButton(QString::fromUtf8(Caption));
-    button->setFixedSize(120, 34);
-    button->setAutoDefault(false);
-    SetPixelFont(button);
-    Row->addWidget(button);
-    return button;
-}
-
 // Puts Picker at the lower right corner of Box.
 void AddPickerBelow(QGroupBox *Box, TDTPicker *Picker)
 {
@@ -96,8 +86,8 @@ TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ButtonApply = AddButton(buttons, "Применить");
-    ButtonCancel = AddButton(buttons, "Отмена");
+    ButtonApply = AddDialogButton(buttons, "Применить");
+    ButtonCancel = AddDialogButton(buttons, "Отмена");
     column->addLayout(buttons);
 
     RadioGroupUseAccExpired->OnClick = [this] { RadioGroupUseAccExpiredClick(); };
