@@ -14,6 +14,16 @@
 
 namespace {
 
+// Makes a window whose global is still empty; true when this set made it.
+template <class T>
+bool Make(T *&Global, QWidget *Owner)
+{
+    if (Global)
+        return false;
+    Global = new T(Owner);
+    return true;
+}
+
 // Frees a window this set made and empties its global.
 template <class T>
 void Free(T *&Global, bool Made)
@@ -28,31 +38,14 @@ void Free(T *&Global, bool Made)
 
 TAccessWindowsQt::TAccessWindowsQt(TUserBase &Base, QWidget *Owner)
 {
-    if (!FormAuth) {
-        FormAuth = new TFormAuth(Owner);
-        MadeAuth = true;
+    MadeAuth = Make(FormAuth, Owner);
+    if (MadeAuth)
         BindUserMenu(Base);
-    }
-    if (!FormAdminPanel) {
-        FormAdminPanel = new TFormAdminPanel(Owner);
-        MadeAdminPanel = true;
-    }
-    if (!FormTempBlock) {
-        FormTempBlock = new TFormTempBlock(FormAdminPanel);
-        MadeTempBlock = true;
-    }
-    if (!FormDelRole) {
-        FormDelRole = new TFormDelRole(FormAdminPanel);
-        MadeDelRole = true;
-    }
-    if (!FormAddEditUser) {
-        FormAddEditUser = new TFormAddEditUser(Owner);
-        MadeUserEdit = true;
-    }
-    if (!FormChangePswd) {
-        FormChangePswd = new TFormChangePswd(Owner);
-        MadeChangePswd = true;
-    }
+    MadeAdminPanel = Make(FormAdminPanel, Owner);
+    MadeTempBlock = Make(FormTempBlock, FormAdminPanel);
+    MadeDelRole = Make(FormDelRole, FormAdminPanel);
+    MadeUserEdit = Make(FormAddEditUser, Owner);
+    MadeChangePswd = Make(FormChangePswd, Owner);
 }
 
 TAccessWindowsQt::~TAccessWindowsQt()

@@ -38,13 +38,7 @@ protected:
         FormChangePswd->EditNewPswd1->setText(QString::fromUtf8(New1));
         FormChangePswd->EditNewPswd2->setText(QString::fromUtf8(New2));
     }
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> M;
-        for (const std::string &S : Dialogs.Shown)
-            if (S.rfind("message: ", 0) == 0) M.push_back(S.substr(9));
-        return M;
-    }
+    std::vector<std::string> Messages() const { return Dialogs.ShownOf("message"); }
 };
 
 } // namespace

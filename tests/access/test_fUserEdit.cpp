@@ -42,13 +42,7 @@ protected:
         };
     }
     TUser &Account(int32_t Index) { return *Base().UserAt(Index); }
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> M;
-        for (const std::string &S : Dialogs.Shown)
-            if (S.rfind("message: ", 0) == 0) M.push_back(S.substr(9));
-        return M;
-    }
+    std::vector<std::string> Messages() const { return Dialogs.ShownOf("message"); }
 };
 
 } // namespace

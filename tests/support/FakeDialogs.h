@@ -71,6 +71,17 @@ public:
     std::deque<std::optional<int32_t>> Colors; // chosen colours; nullopt (or none left) is Cancel
     std::deque<std::function<void(QDialog &)>> Modals; // what the user does in each modal window
 
+    // The texts shown of one kind ("message", "error", ...), in order.
+    std::vector<std::string> ShownOf(const std::string &Kind) const
+    {
+        const std::string Head = Kind + ": ";
+        std::vector<std::string> Texts;
+        for (const std::string &S : Shown)
+            if (S.rfind(Head, 0) == 0)
+                Texts.push_back(S.substr(Head.size()));
+        return Texts;
+    }
+
 private:
     void Record(const char *Kind, const std::string &Text) { Shown.push_back(std::string(Kind) + ": " + Text); }
     bool Next()
