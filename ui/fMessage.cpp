@@ -90,7 +90,6 @@ void TFormMessage::Prepare(int Icon, const std::string &Caption, const std::vect
         Image1->setPixmap(ImageList1[Icon]);
     setWindowTitle(QString::fromStdString(Caption));
     SetMemoLines(*Memo1, Lines);
-    ShowFromStart(*Memo1);
 }
 
 void TFormMessage::StartCountdown(int32_t ASeconds)

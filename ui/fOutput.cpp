@@ -1,7 +1,6 @@
 #include "fOutput.h"
 
 #include <QPlainTextEdit>
-#include <QScrollBar>
 
 #include "uLogFiles.h"
 
@@ -19,16 +18,12 @@ std::vector<std::string> MemoLines(const QPlainTextEdit &Memo)
 
 void SetMemoLines(QPlainTextEdit &Memo, const std::vector<std::string> &Lines)
 {
-    Memo.clear();
-    for (const std::string &Line : Lines)
-        Memo.appendPlainText(QString::fromStdString(Line));
-}
-
-void ShowFromStart(QPlainTextEdit &Memo)
-{
-    Memo.moveCursor(QTextCursor::Start);
-    Memo.horizontalScrollBar()->setValue(0);
-    Memo.verticalScrollBar()->setValue(0);
+    // The whole text at once: the memo then shows it from its first character,
+    // where adding line by line would leave it scrolled to the end.
+    std::string Text;
+    for (size_t i = 0; i < Lines.size(); ++i)
+        Text += (i ? "\n" : "") + Lines[i];
+    Memo.setPlainText(QString::fromStdString(Text));
 }
 
 TFormOutput::TFormOutput(QWidget *Parent) : TRunWindowBase(Parent)
@@ -47,7 +42,6 @@ TFormOutput::TFormOutput(QWidget *Parent) : TRunWindowBase(Parent)
 void TFormOutput::SetLines(const std::vector<std::string> &Lines)
 {
     SetMemoLines(*Memo1, Lines);
-    ShowFromStart(*Memo1);
 }
 
 void TFormOutput::BitBtn1Click() { ResumeRun(); }

@@ -27,6 +27,5 @@ extern TFormOutput *FormOutput;
 
 // The lines of a memo, one text each.
 std::vector<std::string> MemoLines(const QPlainTextEdit &Memo);
+// Puts the lines in a memo, shown from the first character.
 void SetMemoLines(QPlainTextEdit &Memo, const std::vector<std::string> &Lines);
-// Scrolls a memo to its first character, as a reader starts.
-void ShowFromStart(QPlainTextEdit &Memo);

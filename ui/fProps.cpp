@@ -558,12 +558,7 @@ void TFormProps::CreateLightPage()
     Panel7 = NewPanel("L..LL", page);
     Panel8 = NewPanel("> LL", page);
     // Until a lamp is opened the panels show the colours of a new lamp.
-    const std::vector<std::string> &defaults = FindBlockKind(bkLamp)->IntStr;
-    TClickLabel *const bands[] = {Panel4, Panel5, Panel6, Panel7, Panel8};
-    for (size_t i = 0; i < LampColors.size(); ++i) {
-        LampColors[i] = TextToInt(defaults[1 + 2 * i]);
-        PaintPanel(bands[i], LampColors[i]);
-    }
+    ShowLampColors(FindBlockKind(bkLamp)->IntStr);
     l->addWidget(NewLabel("Переменная", page), 0, 0);
     l->addWidget(ComboBox7, 0, 1, 1, 2);
     l->addWidget(NewLabel("Уровни:", page), 1, 0);
@@ -844,16 +839,19 @@ void TFormProps::FillLight(const TBDiagObject &Block)
     if (Block.IntStr.size() <= 9)
         return;
     ComboBox7->setEditText(Q(Block.IntStr[0]));
-    std::array<TColor, 5> colors{};
-    for (size_t i = 0; i < colors.size(); ++i)
-        colors[i] = TextToInt(Block.IntStr[1 + 2 * i]);
-    LampColors = colors;
-    TClickLabel *const panels[] = {Panel4, Panel5, Panel6, Panel7, Panel8};
-    for (size_t i = 0; i < colors.size(); ++i)
-        PaintPanel(panels[i], LampColors[i]);
+    ShowLampColors(Block.IntStr);
     QLineEdit *const edits[] = {Edit14, Edit15, Edit16, Edit17};
     for (size_t i = 0; i < 4; ++i)
         edits[i]->setText(Q(Block.IntStr[2 + 2 * i]));
+}
+
+void TFormProps::ShowLampColors(const std::vector<std::string> &Lines)
+{
+    TClickLabel *const panels[] = {Panel4, Panel5, Panel6, Panel7, Panel8};
+    for (size_t i = 0; i < LampColors.size(); ++i) {
+        LampColors[i] = TextToInt(Lines[1 + 2 * i]);
+        PaintPanel(panels[i], LampColors[i]);
+    }
 }
 
 void TFormProps::FillIndi(const TBDiagObject &Block)

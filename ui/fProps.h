@@ -199,6 +199,8 @@ private:
     void FillValve(const TBDiagObject &Block);
     void FillLabel(const TBDiagObject &Block);
     void FillLight(const TBDiagObject &Block);
+    // Takes the five band colours of a lamp's lines and paints Panel4..Panel8 in them.
+    void ShowLampColors(const std::vector<std::string> &Lines);
     void FillIndi(const TBDiagObject &Block);
     void FillCase(const TBDiagObject &Block);
     void WriteStart(TBDiagObject &Block);

@@ -24,10 +24,7 @@ bool TApplication::notify(QObject *Receiver, QEvent *Event)
 bool LoadToolkitTranslations(const QLocale &Locale)
 {
     static std::unique_ptr<QTranslator> Installed;
-    if (Installed) {
-        QCoreApplication::removeTranslator(Installed.get());
-        Installed.reset();
-    }
+    Installed.reset(); // a translator leaves the application when it goes
     auto Translator = std::make_unique<QTranslator>();
     if (!Translator->load(Locale, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         return false;

@@ -27,8 +27,6 @@ TDialogs *Current = &RealDialogs;
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-QWidget *Owner() { return DialogOwner(); }
-
 // While a run-time window is shown (it stays on top of the program), a
 // window opened now stays on top as well, above it, whoever owns it.
 void KeepAboveRunWindows(QWidget &Window)
@@ -49,15 +47,22 @@ void NameButtons(QMessageBox &Box)
             b->setText(QString::fromUtf8(name));
 }
 
+// What every message box of the program gets: buttons in its language, a
+// place above the run-time windows, and the details under the text.
+void Dress(QMessageBox &Box, const QString &Details)
+{
+    NameButtons(Box);
+    KeepAboveRunWindows(Box);
+    if (!Details.isEmpty())
+        Box.setInformativeText(Details);
+}
+
 // Gives the button pressed.
 QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Title, const std::string &Text,
                                 QMessageBox::StandardButtons Buttons, const QString &Details = {})
 {
-    QMessageBox box(Icon, Title, Q(Text), Buttons, Owner());
-    NameButtons(box);
-    KeepAboveRunWindows(box);
-    if (!Details.isEmpty())
-        box.setInformativeText(Details);
+    QMessageBox box(Icon, Title, Q(Text), Buttons, DialogOwner());
+    Dress(box, Details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -142,12 +147,10 @@ bool TDialogs::ShowUncaughtError(const std::string &Text)
 
 void TDialogs::ReportError(const std::string &Text)
 {
-    QWidget *owner = Owner();
+    QWidget *owner = DialogOwner();
     auto *box = new QMessageBox(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
                                 owner);
-    NameButtons(*box);
-    KeepAboveRunWindows(*box);
-    box->setInformativeText(UncaughtDetails);
+    Dress(*box, UncaughtDetails);
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton *Button) {
@@ -161,7 +164,7 @@ void TDialogs::ReportError(const std::string &Text)
 
 bool TDialogs::ChooseOpenFile(std::string &Name)
 {
-    const QString file = QFileDialog::getOpenFileName(Owner(), "Открыть", Q(Name));
+    const QString file = QFileDialog::getOpenFileName(DialogOwner(), "Открыть", Q(Name));
     if (file.isEmpty())
         return false;
     Name = file.toStdString();
@@ -170,7 +173,7 @@ bool TDialogs::ChooseOpenFile(std::string &Name)
 
 bool TDialogs::ChooseSaveFile(std::string &Name)
 {
-    const QString file = QFileDialog::getSaveFileName(Owner(), "Сохранить", Q(Name));
+    const QString file = QFileDialog::getSaveFileName(DialogOwner(), "Сохранить", Q(Name));
     if (file.isEmpty())
         return false;
     Name = file.toStdString();
@@ -180,7 +183,7 @@ bool TDialogs::ChooseSaveFile(std::string &Name)
 bool TDialogs::ChooseColor(int32_t &Color)
 {
     // System colour codes start the dialog on the colour they stand for.
-    const QColor chosen = QColorDialog::getColor(ColorToQColor(Color), Owner());
+    const QColor chosen = QColorDialog::getColor(ColorToQColor(Color), DialogOwner());
     if (!chosen.isValid())
         return false;
     Color = QColorToStored(chosen);
@@ -195,7 +198,7 @@ bool TDialogs::ChoosePictureFile(std::string &Name)
     for (const QByteArray &format : QImageReader::supportedImageFormats())
         patterns << "*." + QString::fromLatin1(format);
     const QString filter = "Картинки (" + patterns.join(' ') + ");;Все файлы (*)";
-    const QString file = QFileDialog::getOpenFileName(Owner(), "Картинка", Q(Name), filter);
+    const QString file = QFileDialog::getOpenFileName(DialogOwner(), "Картинка", Q(Name), filter);
     if (file.isEmpty())
         return false;
     Name = file.toStdString();
@@ -204,7 +207,7 @@ bool TDialogs::ChoosePictureFile(std::string &Name)
 
 bool TDialogs::ChooseFont(TFont &Font)
 {
-    QDialog box(Owner());
+    QDialog box(DialogOwner());
     KeepAboveRunWindows(box);
     box.setWindowTitle("Шрифт");
     auto *layout = new QVBoxLayout(&box);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -46,14 +45,6 @@ void WriteBytes(const std::string &Path, const uint8_t *Data, size_t Size)
 void WriteBytes(const std::string &Path, const std::string &Bytes)
 {
     WriteBytes(Path, reinterpret_cast<const uint8_t *>(Bytes.data()), Bytes.size());
-}
-
-std::string ReadBytes(const std::string &Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    std::ostringstream S;
-    S << In.rdbuf();
-    return S.str();
 }
 
 void Broken(const std::string &What)

@@ -1,6 +1,6 @@
 #pragma once
 // What the fuzz harnesses share: a scratch folder of the process, whole-file
-// reads and writes, and the stop for a broken promise.
+// writes without a sync, and the stop for a broken promise.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +10,6 @@ const std::string &ScratchDir();
 
 void WriteBytes(const std::string &Path, const uint8_t *Data, size_t Size);
 void WriteBytes(const std::string &Path, const std::string &Bytes);
-std::string ReadBytes(const std::string &Path);
 
 // The harness met a result the code promises never to give: report and stop,
 // so that the fuzzer keeps the input.

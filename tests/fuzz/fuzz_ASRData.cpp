@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "uACSCalc.h"
 #include "uACSSim.h"
+#include "uDataFiles.h"
 #include "uTextHelpers.h"
 
 #include <cstddef>
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
     }
     const std::string Copy = ScratchDir() + "copy.tdt";
     SaveASRData(Copy);
-    if (ReadBytes(Copy) != std::string(reinterpret_cast<const char *>(Data), ASRRecordSize))
+    if (ReadFileBytes(Copy) != TBytes(Data, Data + ASRRecordSize))
         Broken("a set-up does not save as it was loaded");
     static TablPK Y1, E1, U1, Y2, E2, U2;
     if (ASRData.ControllerKind >= 3 && ASRData.ControllerKind <= 5)

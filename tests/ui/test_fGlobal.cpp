@@ -118,7 +118,8 @@ TEST_F(SettingsDialog, ShownGridsFillTheirWidthWithHeadingsWhole)
         }
         EXPECT_EQ(total, Grid->viewport()->width()) << Name;
     };
-    for (auto [page, grid] : {std::pair{4, form->StringGrid3}, {5, form->StringGrid1}, {6, form->StringGrid2}}) {
+    for (auto [page, grid] : {std::pair{TFormGlobal::pgVariables, form->StringGrid3}, {TFormGlobal::pgServers, form->StringGrid1},
+                             {TFormGlobal::pgLinks, form->StringGrid2}}) {
         form->PageControl1->setCurrentIndex(page);
         QApplication::processEvents();
         check(grid, true, "fits ");

@@ -461,10 +461,7 @@ TEST_F(RunWindows, ACountdownLeftByAStoppedRunDoesNotEndTheWaitOfANewRun)
         {bkDelay, &Timer, [](TBDiagObject &B, bool On) { B.Delay = On ? 1 : 0; }, [this] { Timer.Timer1Timer(); }},
     };
     for (const auto &C : Cases) {
-        D->Objects.clear();
-        D->ObjectCount = 0;
-        D->Links.clear();
-        D->LinkCount = 0;
+        D->Clear();
         TBDiagObject &B = Chain(C.Kind, {"Check"});
         C.Countdown(B, true);
         RunProgram();
@@ -482,10 +479,7 @@ TEST_F(RunWindows, ACountdownLeftByAStoppedRunDoesNotEndTheWaitOfANewRun)
         StopProgram();
     }
     // The message window of run 2 still ends its wait with "Далее".
-    D->Objects.clear();
-    D->ObjectCount = 0;
-    D->Links.clear();
-    D->LinkCount = 0;
+    D->Clear();
     Chain(bkMessage, {"Check"}).UseDelay = false;
     RunProgram();
     Ticks(1);
@@ -517,10 +511,7 @@ TEST_F(RunWindows, AWindowTheRunMovedPastClosesQuietlyWithoutMovingItAgain)
     AddVariable("a", 0, "", 1);
     for (bool Countdown : {false, true})
         for (int32_t Then : {bkInput, bkSubProgram}) {
-            D->Objects.clear();
-            D->ObjectCount = 0;
-            D->Links.clear();
-            D->LinkCount = 0;
+            D->Clear();
             Block(bkStart);
             TBDiagObject &M = Block(bkMessage, {"First"});
             M.UseDelay = Countdown;
