@@ -582,8 +582,9 @@ void TBDiag::ClearCanvas()
 void TBDiag::Redraw()
 {
     ClearCanvas();
-    if (!LinkIndexCurrent(true))
-        RebuildLinkIndex();
+    // Built afresh: a full repaint walks every link anyway, and so it also
+    // meets links re-pointed behind the index's back.
+    RebuildLinkIndex();
     const int32_t links = LinksInUse();
     Rerouting.assign(size_t(links), 0);
     bool anyRerouting = false;
@@ -617,29 +618,21 @@ void TBDiag::DrawReroutingLinks(TBDiagObject &Block)
             Links[size_t(j)]->Draw();
 }
 
-bool TBDiag::LinkIndexCurrent(bool CompareEnds) const
+bool TBDiag::LinkIndexCurrent() const
 {
     const TLinkIndex &x = LinkIndex;
-    if (!x.Valid || x.Ends.size() != Links.size() || x.First.size() != Objects.size() + 1)
-        return false;
-    if (CompareEnds)
-        for (size_t j = 0; j < Links.size(); ++j)
-            if (x.Ends[j] != std::make_pair(Links[j]->ObjectStart, Links[j]->ObjectEnd))
-                return false;
-    return true;
+    return x.Valid && x.Indexed == Links.size() && x.First.size() == Objects.size() + 1;
 }
 
 void TBDiag::RebuildLinkIndex()
 {
     TLinkIndex &x = LinkIndex;
     const int32_t blocks = static_cast<int32_t>(Objects.size());
-    x.Ends.clear();
-    for (const auto &l : Links)
-        x.Ends.emplace_back(l->ObjectStart, l->ObjectEnd);
+    x.Indexed = Links.size();
     // Count, then place: a link to its own block counts once.
     auto filed = [&](auto &&File) {
-        for (size_t j = 0; j < x.Ends.size(); ++j) {
-            const auto [s, e] = x.Ends[j];
+        for (size_t j = 0; j < Links.size(); ++j) {
+            const int32_t s = Links[j]->ObjectStart, e = Links[j]->ObjectEnd;
             if (s >= 0 && s < blocks)
                 File(s, static_cast<int32_t>(j));
             if (e != s && e >= 0 && e < blocks)
@@ -668,23 +661,24 @@ std::span<const int32_t> TBDiag::LinksOf(int32_t Block)
                 LinkIndex.Beyond.push_back(j);
         return LinkIndex.Beyond;
     }
-    for (int pass = 0; pass < 2; ++pass) {
-        if (!LinkIndexCurrent(false))
+    auto lookUp = [&] {
+        if (!LinkIndexCurrent())
             RebuildLinkIndex();
-        const std::span<const int32_t> all(LinkIndex.Entries);
-        const auto filed = all.subspan(size_t(LinkIndex.First[size_t(Block)]),
-                                       size_t(LinkIndex.First[size_t(Block) + 1] - LinkIndex.First[size_t(Block)]));
-        const auto found = filed.first(size_t(std::lower_bound(filed.begin(), filed.end(), inUse) - filed.begin()));
-        // A link re-pointed behind the index's back shows here as one that
-        // no longer touches the block.
-        const bool current = std::all_of(found.begin(), found.end(), [&](int32_t j) {
-            return Links[size_t(j)]->ObjectStart == Block || Links[size_t(j)]->ObjectEnd == Block;
-        });
-        if (current)
-            return found;
-        LinksChanged();
-    }
-    return {};
+        const TLinkIndex &x = LinkIndex;
+        const std::span<const int32_t> filed(x.Entries.data() + x.First[size_t(Block)],
+                                             x.Entries.data() + x.First[size_t(Block) + 1]);
+        return filed.first(size_t(std::lower_bound(filed.begin(), filed.end(), inUse) - filed.begin()));
+    };
+    const std::span<const int32_t> found = lookUp();
+    // A link re-pointed behind the index's back shows here as one that no
+    // longer touches the block.
+    const bool current = std::all_of(found.begin(), found.end(), [&](int32_t j) {
+        return Links[size_t(j)]->ObjectStart == Block || Links[size_t(j)]->ObjectEnd == Block;
+    });
+    if (current)
+        return found;
+    RebuildLinkIndex();
+    return lookUp();
 }
 
 void TBDiag::Clear()

@@ -286,14 +286,14 @@ private:
     struct TLinkIndex {
         std::vector<int32_t> First;
         std::vector<int32_t> Entries;
-        std::vector<std::pair<int32_t, int32_t>> Ends; // each link's ends when indexed
-        std::vector<int32_t> Beyond;                   // LinksOf a block past the list
+        size_t Indexed = 0;          // links in the list when indexed
+        std::vector<int32_t> Beyond; // LinksOf a block past the list
         bool Valid = false;
     };
     TLinkIndex LinkIndex;
     std::vector<char> Rerouting; // per link, during Redraw
 
-    bool LinkIndexCurrent(bool CompareEnds) const;
+    bool LinkIndexCurrent() const;
     void RebuildLinkIndex();
     void DrawReroutingLinks(TBDiagObject &Block);
 

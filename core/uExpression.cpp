@@ -170,12 +170,6 @@ long double Factorial(long double N)
 
 bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget);
 
-void Spend(TTimeBudget *Budget, size_t Work)
-{
-    if (Budget && !Budget->Spend(Work))
-        throw ETimeBudgetSpent();
-}
-
 // The comparisons are guarded: a difference that overflows gives False, like
 // every other failure of a guarded operation. The equality tolerance looks at
 // the difference rounded to a double, and that rounding overflows beyond the
@@ -461,7 +455,8 @@ bool EvalNumber(View T, long double &Value)
 View StripOuter(View T, int &Depth, TTimeBudget *Budget)
 {
     for (;;) {
-        Spend(Budget, T.size());
+        if (Budget)
+            Budget->Spend(T.size());
         View Before = T;
         while (!T.empty() && T.front() == '+')
             T.remove_prefix(1);
@@ -500,16 +495,17 @@ constexpr size_t WorkPerClockRead = 1 << 16;
 
 TTimeBudget::TTimeBudget(std::chrono::milliseconds Time) : Deadline(std::chrono::steady_clock::now() + Time) {}
 
-bool TTimeBudget::Spend(size_t Work)
+void TTimeBudget::Spend(size_t Work)
 {
     if (Spent)
-        return false;
+        throw ETimeBudgetSpent();
     Unchecked += Work;
     if (Unchecked < WorkPerClockRead)
-        return true;
+        return;
     Unchecked = 0;
     Spent = std::chrono::steady_clock::now() >= Deadline;
-    return !Spent;
+    if (Spent)
+        throw ETimeBudgetSpent();
 }
 
 std::string NormalizeExpression(const std::string &Text)

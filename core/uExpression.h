@@ -34,8 +34,9 @@ constexpr int MaxEvaluationDepth = 1000;
 class TTimeBudget {
 public:
     explicit TTimeBudget(std::chrono::milliseconds Time);
-    // Counts Work characters; false once the budget's time has passed.
-    bool Spend(size_t Work);
+    // Counts Work characters; throws ETimeBudgetSpent once the budget's time
+    // has passed.
+    void Spend(size_t Work);
 
 private:
     std::chrono::steady_clock::time_point Deadline;

@@ -22,8 +22,6 @@ bool IsBlankJSON(std::string_view Text)
     return Text.find_first_not_of(" \t\r\n", Start) == std::string_view::npos;
 }
 
-char LowerAsciiChar(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
 // The bytes JSON escapes inside strings: the quote, the backslash and the controls.
 constexpr std::array<bool, 256> EscapedBytes = [] {
     std::array<bool, 256> Table{};

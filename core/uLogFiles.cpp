@@ -20,8 +20,6 @@ namespace {
 
 bool IsSeparator(char C) { return C == '\\' || C == '/'; }
 
-char LowerLatin(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
-
 // Whether Path lies inside Folder: Folder (Latin letters in any case) is its
 // leading part and a separator follows it.
 bool InFolder(const std::string &Path, const std::string &Folder)
@@ -29,7 +27,7 @@ bool InFolder(const std::string &Path, const std::string &Folder)
     if (Folder.empty() || Path.size() <= Folder.size())
         return false;
     for (size_t I = 0; I < Folder.size(); ++I)
-        if (LowerLatin(Path[I]) != LowerLatin(Folder[I]))
+        if (LowerAsciiChar(Path[I]) != LowerAsciiChar(Folder[I]))
             return false;
     return IsSeparator(Folder.back()) || IsSeparator(Path[Folder.size()]);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -42,20 +41,8 @@ public:
     }
 };
 
-// "Line0", "Line1", ...: the key of a line item, made without a heap copy.
-class TLineKey {
-public:
-    explicit TLineKey(int32_t N)
-    {
-        std::memcpy(Text, "Line", 4);
-        Length = size_t(std::to_chars(Text + 4, Text + sizeof Text, N).ptr - Text);
-    }
-    operator std::string_view() const { return {Text, Length}; }
-
-private:
-    char Text[16];
-    size_t Length;
-};
+// "Line0", "Line1", ...: the key of a line item (short enough to need no heap).
+std::string LineKey(int32_t N) { return "Line" + std::to_string(N); }
 
 // The keys of a link's route points, in the order they are written.
 constexpr std::string_view PointKeys[12] = {"X1", "Y1", "X2", "Y2", "X3", "Y3", "X4", "Y4", "X5", "Y5", "X6", "Y6"};
@@ -98,7 +85,7 @@ void PutArray(std::string_view Key, int32_t Count, F &&PutItem)
 void PutLines(std::string_view Key, const std::vector<std::string> &Lines)
 {
     PutArray(Key, static_cast<int32_t>(Lines.size()),
-             [&](int32_t I) { PutText(TLineKey(I), Lines[size_t(I)]); });
+             [&](int32_t I) { PutText(LineKey(I), Lines[size_t(I)]); });
 }
 
 // Items are written up to the hand-kept count, never past the list.
@@ -184,29 +171,12 @@ bool GetText(std::string_view Key, std::string &Field)
     return true;
 }
 
-// TextToInt, read in place for the plain decimal integers the program
-// writes; any other text takes TextToInt's own way, with its own result.
-int32_t IntFromText(std::string_view Text)
-{
-    const char *First = Text.data();
-    const char *Last = First + Text.size();
-    const char *Digits = First != Last && *First == '-' ? First + 1 : First;
-    const bool Plain = Digits != Last && std::all_of(Digits, Last, [](char C) { return C >= '0' && C <= '9'; });
-    int32_t N = 0;
-    if (Plain) {
-        const auto [End, Error] = std::from_chars(First, Last, N);
-        if (Error == std::errc() && End == Last)
-            return N;
-    }
-    return TextToInt(std::string(Text));
-}
-
 template <class T>
 void GetInt(std::string_view Key, T &Field)
 {
     std::string_view Found;
     if (ProjectDoc->FindValue(Key, Found))
-        Field = static_cast<T>(IntFromText(Found));
+        Field = static_cast<T>(TextToInt(std::string(Found)));
 }
 
 void GetBool(std::string_view Key, bool &Field)
@@ -316,7 +286,7 @@ void GetLines(std::string_view Key, int32_t CountInFile, std::vector<std::string
 {
     GetCountedArray(CountInFile, Key, [&](int32_t I) {
         std::string_view Line;
-        if (ProjectDoc->FindValue(TLineKey(I), Line))
+        if (ProjectDoc->FindValue(LineKey(I), Line))
             Lines.emplace_back(Line);
     });
 }
@@ -349,7 +319,6 @@ void GetBlocks(TBDiag &D, int32_t CountInFile)
         GetLines("IntStr", IntStrN, B->IntStr);
         GetLines("VisStr", VisStrN, B->VisStr);
         D.AppendObject(std::move(B));
-        D.ObjectCount = static_cast<int32_t>(D.Objects.size());
     });
 }
 

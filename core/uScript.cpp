@@ -405,8 +405,7 @@ void TScript::RunLines(size_t Count, TTimeBudget &Budget)
             throw std::runtime_error("Ошибка: скрипт остановлен после " + std::to_string(LineLimit) +
                                      " выполненных строк (бесконечный цикл?)");
         // Rebuilding and evaluating a line costs about its length.
-        if (!Budget.Spend(Code[Line].size() + 1))
-            throw ETimeBudgetSpent();
+        Budget.Spend(Code[Line].size() + 1);
         if (Code[Line].starts_with(JumpMark)) {
             bool Jump = IfVar > 0 && IfVar <= VarCount && Vars[IfVar].Value == 0;
             Line = Jump ? static_cast<size_t>(SlotOf(Line)) : Line + 1;

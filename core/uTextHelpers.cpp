@@ -125,12 +125,13 @@ std::string RemoveBlanks(const std::string &Text)
     return out;
 }
 
+char LowerAsciiChar(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
+
 std::string LowerAscii(const std::string &Text)
 {
     std::string Result = Text;
     for (char &C : Result)
-        if (C >= 'A' && C <= 'Z')
-            C = static_cast<char>(C - 'A' + 'a');
+        C = LowerAsciiChar(C);
     return Result;
 }
 
@@ -274,6 +275,18 @@ double TextToFloat(const std::string &Text)
 
 int32_t TextToInt(const std::string &Text)
 {
+    // The plain decimal integers that files hold are read straight; every
+    // other text (and one out of range) goes the tolerant way, which gives a
+    // plain one the same result.
+    const char *first = Text.data();
+    const char *last = first + Text.size();
+    const char *digits = first != last && *first == '-' ? first + 1 : first;
+    if (digits != last && std::all_of(digits, last, IsDigitChar)) {
+        int32_t n = 0;
+        const auto [end, error] = std::from_chars(first, last, n);
+        if (error == std::errc() && end == last)
+            return n;
+    }
     const double x = std::trunc(TextToFloat(Text));
     if (!(std::fabs(x) < 9.2e18))
         return 0;
@@ -426,14 +439,8 @@ std::string ReplaceAll(const std::string &Text, const std::string &Old, const st
 {
     if (Old.empty())
         return Text;
-    auto lower = [](std::string s) {
-        for (char &c : s)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return s;
-    };
-    const std::string hay = lower(Text);
-    const std::string needle = lower(Old);
+    const std::string hay = LowerAscii(Text);
+    const std::string needle = LowerAscii(Old);
     std::string out;
     size_t from = 0;
     for (size_t at; (at = hay.find(needle, from)) != std::string::npos; from = at + Old.size())

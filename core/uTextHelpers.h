@@ -51,6 +51,8 @@ std::string RemoveBlanks(const std::string &Text);
 // Only the Latin capitals A to Z are made small; every other byte stays, so
 // the result does not depend on the locale.
 std::string LowerAscii(const std::string &Text);
+// One byte of it: A to Z made small, every other byte as it is.
+char LowerAsciiChar(char C);
 bool IsZero(double X);
 bool IsDigitChar(char C);
 bool IsDecimalDigit(char C);

@@ -468,7 +468,6 @@ TEST(LinkDraw, MissingBlocksOrConnectorsCountAsUnattached)
     l.DrawRubber(30, 40);
     EXPECT_EQ(l.Line.X1, 5);
     EXPECT_EQ(l.Line.X2, 30);
-    f.Diag.Objects[0]->Id = 0;
     f.Diag.Objects[0]->SetState(2, 0, 0, 0); // repaints the block and its links
     f.Diag.Redraw(); // every link end still unattached, drawn at its stored points
     EXPECT_EQ(l.Line.X1, 5);

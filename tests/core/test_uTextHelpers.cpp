@@ -87,6 +87,19 @@ TEST(TextToInt, TruncatesAndWraps)
     EXPECT_THROW(TextToInt("E5"), EConvertError);
 }
 
+TEST(TextToInt, PlainIntegersAndTheirNeighbours)
+{
+    SepGuard guard('.');
+    const std::pair<const char *, int32_t> Cases[] = {
+        {"0", 0},           {"-0", 0},           {"007", 7},           {"-12", -12},
+        {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", INT32_MIN},
+        {"-2147483649", INT32_MAX}, {"99999999999", 1215752191}, {" 12", 12},
+        {"1.9", 1},         {"12abc", 12},       {"", 0},              {"-", 0},
+        {"+5", 5},          {"1e3", 1000},       {"--4", -4}};
+    for (const auto &[Text, Expected] : Cases)
+        EXPECT_EQ(TextToInt(Text), Expected) << Text;
+}
+
 TEST(FloatToText, GeneralFormatWithFourDigits)
 {
     struct Case {

@@ -9,18 +9,18 @@
 #include <array>
 #include <cstdint>
 
+#include "TestDiagram.h"
 #include "uQtCanvas.h"
 
 namespace {
 
-// A block whose Id is its index, sized when W and H are given, its connectors
+// A block, sized when W and H are given, its connectors
 // placed as a move would place them.
 TBDiagObject &Block(TBDiag &D, int32_t X, int32_t Y, int32_t Kind, const std::string &Text = "", int32_t W = 0,
                     int32_t H = 0)
 {
     D.AddObject(X, Y, Kind, Text);
     TBDiagObject &B = *D.Objects.back();
-    B.Id = D.ObjectCount - 1;
     if (W > 0)
         B.Width = W;
     if (H > 0)
@@ -29,20 +29,11 @@ TBDiagObject &Block(TBDiag &D, int32_t X, int32_t Y, int32_t Kind, const std::st
     return B;
 }
 
-TBDiagLink &Link(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector)
-{
-    D.AddLink(From, FromConnector);
-    TBDiagLink &L = *D.Links.back();
-    L.ObjectEnd = To;
-    L.ConnectorEnd = ToConnector;
-    return L;
-}
-
 // Links from connector [1] of block [0] to connector [3] of block [2].
 void Links(TBDiag &D, std::initializer_list<std::array<int32_t, 4>> Ends)
 {
     for (const auto &E : Ends)
-        Link(D, E[0], E[1], E[2], E[3]);
+        AddTestLink(D, E[0], E[1], E[2], E[3]);
 }
 
 // A route as a file may hold it: placed, but not where the connectors are.
@@ -127,25 +118,25 @@ void BuildLinks(TBDiag &D)
     Block(D, 160, 170, bkCondition, "C");
     Block(D, 340, 240, bkOutput, "D");
     Block(D, 40, 250, bkStart, "E");
-    Link(D, 0, 1, 2, 0);                    // crossing the next one
-    Link(D, 1, 2, 4, 0);
-    Link(D, 0, 1, 2, 0).State = 2;          // the same route again, red with handles, then
-    Link(D, 0, 1, 2, 0);                    // black over it
-    Link(D, 0, 3, 3, 0).State = 4;          // across block C
-    Link(D, 1, 1, 3, 3).State = 5;
-    Link(D, 4, 1, 3, 2).State = 7;          // a state that draws nothing
-    Link(D, 2, 2, 2, 0);                    // to its own block
-    TBDiagLink &Open = Link(D, 1, 3, -1, -1); // released on empty space
+    AddTestLink(D, 0, 1, 2, 0);                    // crossing the next one
+    AddTestLink(D, 1, 2, 4, 0);
+    AddTestLink(D, 0, 1, 2, 0).State = 2;          // the same route again, red with handles, then
+    AddTestLink(D, 0, 1, 2, 0);                    // black over it
+    AddTestLink(D, 0, 3, 3, 0).State = 4;          // across block C
+    AddTestLink(D, 1, 1, 3, 3).State = 5;
+    AddTestLink(D, 4, 1, 3, 2).State = 7;          // a state that draws nothing
+    AddTestLink(D, 2, 2, 2, 0);                    // to its own block
+    TBDiagLink &Open = AddTestLink(D, 1, 3, -1, -1); // released on empty space
     Open.Line.X2 = 440;
     Open.Line.Y2 = 20;
-    TBDiagLink &NoConnector = Link(D, 4, 0, 1, 9); // an exit the block no longer has
+    TBDiagLink &NoConnector = AddTestLink(D, 4, 0, 1, 9); // an exit the block no longer has
     NoConnector.Line.X2 = 250;
     NoConnector.Line.Y2 = 330;
     NoConnector.Line.orientation2 = orUp;
-    Link(D, 2, 1, 99, 0);                   // a block that is not there
-    TBDiagLink &Loose = Link(D, -1, -1, -1, -1);
+    AddTestLink(D, 2, 1, 99, 0);                   // a block that is not there
+    TBDiagLink &Loose = AddTestLink(D, -1, -1, -1, -1);
     StoreRoute(Loose, {420, 300, 470, 340, 420, 310, 445, 310, 445, 330, 470, 330}, orDown, orLeft);
-    Link(D, -1, -1, -1, -1);                // never placed: every point 0
+    AddTestLink(D, -1, -1, -1, -1);                // never placed: every point 0
 }
 
 void DragMiddle(TBDiag &D)
@@ -162,13 +153,13 @@ void BuildStale(TBDiag &D)
     Block(D, 240, 200, bkValveFeedback, "клапан");
     Block(D, 30, 220, bkEnd, "Конец");
     // Routes as an old file holds them: placed, but elsewhere.
-    StoreRoute(Link(D, 0, 1, 2, 0), {70, 50, 300, 60, 70, 60, 185, 60, 185, 50, 300, 50}, orDown, orUp);
-    StoreRoute(Link(D, 2, 1, 3, 0), {300, 120, 310, 200, 300, 130, 305, 130, 305, 190, 310, 190}, orDown, orUp);
-    StoreRoute(Link(D, 3, 2, 4, 1), {10, 10, 400, 300, 20, 10, 200, 10, 200, 300, 390, 300}, orLeft, orRight);
-    StoreRoute(Link(D, 1, 3, 3, 3), {160, 65, 380, 225, 170, 65, 270, 65, 270, 225, 390, 225}, orRight, orRight);
+    StoreRoute(AddTestLink(D, 0, 1, 2, 0), {70, 50, 300, 60, 70, 60, 185, 60, 185, 50, 300, 50}, orDown, orUp);
+    StoreRoute(AddTestLink(D, 2, 1, 3, 0), {300, 120, 310, 200, 300, 130, 305, 130, 305, 190, 310, 190}, orDown, orUp);
+    StoreRoute(AddTestLink(D, 3, 2, 4, 1), {10, 10, 400, 300, 20, 10, 200, 10, 200, 300, 390, 300}, orLeft, orRight);
+    StoreRoute(AddTestLink(D, 1, 3, 3, 3), {160, 65, 380, 225, 170, 65, 270, 65, 270, 225, 390, 225}, orRight, orRight);
     // On the connectors but facing the wrong ways: only the arrowhead moves,
     // its old wing wiped across the start block.
-    StoreRoute(Link(D, 4, 0, 0, 0), {80, 220, 70, 20, 80, 230, 150, 230, 150, 20, 80, 20}, orDown, orLeft);
+    StoreRoute(AddTestLink(D, 4, 0, 0, 0), {80, 220, 70, 20, 80, 230, 150, 230, 150, 20, 80, 20}, orDown, orLeft);
 }
 
 void BuildEdges(TBDiag &D)
@@ -179,10 +170,10 @@ void BuildEdges(TBDiag &D)
     Block(D, 180, -20, bkSubProgram, "верх");
     Block(D, 150, 150, bkIndicator, "1.5"); // takes the background at its creation
     Block(D, 300, 200, bkAlarmClock, "T");
-    Link(D, 0, 3, 1, 2);
-    Link(D, 3, 1, 2, 0);
-    Link(D, 4, 3, 5, 2);
-    TBDiagLink &Far = Link(D, 5, 1, -1, -1);
+    AddTestLink(D, 0, 3, 1, 2);
+    AddTestLink(D, 3, 1, 2, 0);
+    AddTestLink(D, 4, 3, 5, 2);
+    TBDiagLink &Far = AddTestLink(D, 5, 1, -1, -1);
     Far.Line.X2 = 5000;
     Far.Line.Y2 = -3000;
 }
@@ -211,7 +202,7 @@ void BuildCrowd(TBDiag &D)
     }
     for (int32_t J = 0; J < 50; ++J) {
         const int32_t From = int32_t(Next(40)), To = Next(8) == 0 ? -1 : int32_t(Next(40));
-        TBDiagLink &L = Link(D, From, int32_t(Next(4)), To, int32_t(Next(4)));
+        TBDiagLink &L = AddTestLink(D, From, int32_t(Next(4)), To, int32_t(Next(4)));
         L.State = Next(6) == 0 ? 2 : 0;
         L.Line.X2 = int32_t(Next(480));
         L.Line.Y2 = int32_t(Next(360));

@@ -12,12 +12,13 @@ TBDiagObject &AddTestBlock(TBDiag &D, int32_t Kind, const std::vector<std::strin
     return B;
 }
 
-void AddTestLink(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector)
+TBDiagLink &AddTestLink(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector)
 {
     D.AddLink(From, FromConnector);
     TBDiagLink &L = *D.Link(D.LinkCount - 1);
     L.ObjectEnd = To;
     L.ConnectorEnd = ToConnector;
+    return L;
 }
 
 TBDiagObject &AddTestChain(TBDiag &D, int32_t Kind, const std::vector<std::string> &IntStr)

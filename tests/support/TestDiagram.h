@@ -9,7 +9,7 @@
 
 // A new block at (1, 1); IntStr replaces the kind's default lines unless empty.
 TBDiagObject &AddTestBlock(TBDiag &D, int32_t Kind, const std::vector<std::string> &IntStr = {});
-void AddTestLink(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector = 0);
+TBDiagLink &AddTestLink(TBDiag &D, int32_t From, int32_t FromConnector, int32_t To, int32_t ToConnector = 0);
 // Blocks 0 start, 1 Kind, 2 end, linked 0:1 -> 1:0 and 1:1 -> 2:0; gives block 1.
 TBDiagObject &AddTestChain(TBDiag &D, int32_t Kind, const std::vector<std::string> &IntStr = {});
 

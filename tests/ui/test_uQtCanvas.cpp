@@ -10,6 +10,7 @@
 
 #include "FakeCoreUI.h"
 #include "RedrawScenes.h"
+#include "TestDiagram.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uProjectFile.h"
@@ -452,9 +453,7 @@ TEST(QtCanvasRun, LoadedDiagramKeepsTheLinkEndsAtTheMarkedBlock)
     Made.AddObject(50, 260, bkEnd, "Конец");
     for (int32_t I = 0; I < 2; ++I) {
         Made.Objects[size_t(I)]->UpdateGeometry();
-        Made.AddLink(I, 1);
-        Made.Links.back()->ObjectEnd = I + 1;
-        Made.Links.back()->ConnectorEnd = 0;
+        AddTestLink(Made, I, 1, I + 1);
     }
     Made.Objects[2]->UpdateGeometry();
     Made.Redraw();
