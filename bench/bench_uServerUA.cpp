@@ -10,11 +10,6 @@
 // error.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -42,18 +37,8 @@ TestOpcUaServer &Server()
 // A loopback port bound but not listening: every connection is refused.
 const std::string &RefusedUrl()
 {
-    static const std::string Url = [] {
-        const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in Addr{};
-        Addr.sin_family = AF_INET;
-        Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Len = sizeof Addr;
-        if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0 ||
-            getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) != 0)
-            throw std::runtime_error("no loopback port");
-        return "opc.tcp://127.0.0.1:" + std::to_string(ntohs(Addr.sin_port)); // Fd stays open to the end
-    }();
-    return Url;
+    static const THeldPort Refusing(false); // held to the end
+    return Refusing.Url;
 }
 
 // The node names of N variables: the typed nodes, round and round.

@@ -216,6 +216,16 @@ UA_ReadValueId ReadOf(const UA_NodeId &Node, UA_UInt32 Attribute)
     return Id;
 }
 
+// One entry's outcome in the answer to a request of Count entries: the
+// service's failure, a wrong number of results, or else the entry's own code.
+template <class TEntryCode>
+UA_StatusCode EntryStatus(UA_StatusCode Service, size_t Results, size_t Count, TEntryCode Entry)
+{
+    if (Service != UA_STATUSCODE_GOOD) return Service;
+    if (Results != Count) return UA_STATUSCODE_BADUNEXPECTEDERROR;
+    return Entry();
+}
+
 // The answers to one Read request, released with it. Each entry gets the
 // status a read of its own would give: the service's failure, or the entry's.
 class TReadAnswers {
@@ -238,11 +248,11 @@ public:
     UA_StatusCode ServiceResult() const { return Response.responseHeader.serviceResult; }
     UA_StatusCode Status(size_t I) const
     {
-        if (ServiceResult() != UA_STATUSCODE_GOOD) return ServiceResult();
-        if (Response.resultsSize != Count) return UA_STATUSCODE_BADUNEXPECTEDERROR;
-        const UA_DataValue &Answer = Response.results[I];
-        const UA_StatusCode Code = Answer.hasStatus ? Answer.status : UA_STATUSCODE_GOOD;
-        return Code == UA_STATUSCODE_GOOD && !Answer.hasValue ? UA_STATUSCODE_BADUNEXPECTEDERROR : Code;
+        return EntryStatus(ServiceResult(), Response.resultsSize, Count, [&] {
+            const UA_DataValue &Answer = Response.results[I];
+            const UA_StatusCode Code = Answer.hasStatus ? Answer.status : UA_STATUSCODE_GOOD;
+            return Code == UA_STATUSCODE_GOOD && !Answer.hasValue ? UA_STATUSCODE_BADUNEXPECTEDERROR : Code;
+        });
     }
     // The value of a good answer, none otherwise; it may be moved out.
     UA_Variant *Value(size_t I) { return Status(I) == UA_STATUSCODE_GOOD ? &Response.results[I].value : nullptr; }
@@ -281,8 +291,7 @@ void CheckTypesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
         TReadAnswers Answers(Client, Ids);
         if (TooMany(Answers.ServiceResult(), Count)) return false;
         for (size_t I = 0; I < Count; ++I)
-            Vars[First + I]->TakeType(Answers.Status(2 * I), Answers.Value(2 * I), Answers.Status(2 * I + 1),
-                                      Answers.Value(2 * I + 1));
+            Vars[First + I]->TakeType(Answers.Status(2 * I), Answers.Value(2 * I), Answers.Value(2 * I + 1));
         return true;
     });
 }
@@ -323,9 +332,8 @@ void WriteValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
         const UA_StatusCode Service = Response.responseHeader.serviceResult;
         const bool Sent = !TooMany(Service, Count);
         for (size_t I = 0; Sent && I < Count; ++I)
-            Vars[First + I]->TakeWriteStatus(Service != UA_STATUSCODE_GOOD  ? Service
-                                             : Response.resultsSize == Count ? Response.results[I]
-                                                                             : UA_STATUSCODE_BADUNEXPECTEDERROR);
+            Vars[First + I]->TakeWriteStatus(
+                EntryStatus(Service, Response.resultsSize, Count, [&] { return Response.results[I]; }));
         OPCUA::UA_clear(&Response, TypeOf(UA_TYPES_WRITERESPONSE));
         return Sent;
     });
@@ -339,7 +347,6 @@ void WriteValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
 TOPCUAVar::TOPCUAVar(TLink *ALink)
 {
     UA_Variant_init(&Value);
-    UA_Variant_init(&FetchedValue);
     UA_NodeId_init(&NodeId);
     if (!ALink) throw std::runtime_error("Ошибка: для OPC переменной не назначена связь.");
     Link = ALink;
@@ -368,7 +375,6 @@ TOPCUAVar::TOPCUAVar(TLink *ALink)
 TOPCUAVar::~TOPCUAVar()
 {
     ReleaseValue();
-    ClearVariant(FetchedValue);
     if (NodeId.identifierType != UA_NODEIDTYPE_NUMERIC) OPCUA::UA_clear(&NodeId, TypeOf(UA_TYPES_NODEID));
 }
 
@@ -377,8 +383,7 @@ void TOPCUAVar::ReleaseValue()
     ClearVariant(Value);
 }
 
-void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint32_t ValueStatus,
-                         const UA_Variant *Probe)
+void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, const UA_Variant *Probe)
 {
     Checked = true;
     LastStatus = TypeStatus;
@@ -392,7 +397,7 @@ void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint3
         return;
     }
     Active = true;
-    if (ValueStatus == UA_STATUSCODE_GOOD && Probe) DataType = TypeIndex(Probe->type);
+    if (Probe) DataType = TypeIndex(Probe->type);
     if (DataType == DataTypeUnset) {
         const int16_t Found = TypeIndex(OPCUA::UA_findDataType(static_cast<const UA_NodeId *>(TypeValue->data)));
         DataType = Found == DataTypeUnset ? DataTypeVariant : Found;
@@ -401,11 +406,11 @@ void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint3
 
 void TOPCUAVar::TakeFetched(uint32_t Status, UA_Variant *Answer)
 {
-    ClearVariant(FetchedValue);
+    ReleaseValue();
     Fetched = true;
-    FetchedStatus = Status;
+    LastStatus = Status;
     if (!Answer) return;
-    FetchedValue = *Answer;
+    Value = *Answer;
     UA_Variant_init(Answer);
 }
 
@@ -418,11 +423,7 @@ bool TOPCUAVar::Read(std::string &Text)
         throw std::runtime_error("Ошибка: неправильно определено направление связи - вместо чтения в OPC "
                                  "определена чтение из OPC.");
     if (!Fetched) FetchValuesOf(Client, {this});
-    ReleaseValue();
-    Value = FetchedValue;
-    UA_Variant_init(&FetchedValue);
     Fetched = false;
-    LastStatus = FetchedStatus;
     if (LastStatus != UA_STATUSCODE_GOOD) {
         ReleaseValue();
         Link->State = LastStatus == BadNotReadable ? 4 : 2;
@@ -532,21 +533,21 @@ TOPCUAVar &TOPCUAGroup::Item(int32_t Index)
     return *Items[Index];
 }
 
-// The wanted items that share the client of the first of them, in item order.
+// The wanted items, in item order. Every item has the group's client: one
+// request serves them all.
 template <class TPred>
 std::vector<TOPCUAVar *> TOPCUAGroup::Batch(TPred Wanted) const
 {
     std::vector<TOPCUAVar *> Found;
     for (const auto &Var : Items)
-        if (Wanted(*Var) && (Found.empty() || Var->Client == Found.front()->Client)) Found.push_back(Var.get());
+        if (Wanted(*Var)) Found.push_back(Var.get());
     return Found;
 }
 
 void TOPCUAGroup::CheckTypes()
 {
-    for (auto Vars = Batch([](const TOPCUAVar &V) { return !V.Checked; }); !Vars.empty();
-         Vars = Batch([](const TOPCUAVar &V) { return !V.Checked; }))
-        CheckTypesOf(Vars.front()->Client, Vars);
+    const auto Vars = Batch([](const TOPCUAVar &V) { return !V.Checked; });
+    if (!Vars.empty()) CheckTypesOf(Vars.front()->Client, Vars);
 }
 
 void TOPCUAGroup::FetchValues()
@@ -557,9 +558,8 @@ void TOPCUAGroup::FetchValues()
 
 void TOPCUAGroup::SendWrites()
 {
-    for (auto Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; }); !Vars.empty();
-         Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; }))
-        WriteValuesOf(Vars.front()->Client, Vars);
+    const auto Vars = Batch([](const TOPCUAVar &V) { return V.WritePending; });
+    if (!Vars.empty()) WriteValuesOf(Vars.front()->Client, Vars);
 }
 
 bool TOPCUAGroup::EveryWriteTaken() const

@@ -37,10 +37,9 @@ public:
     // The server was asked for the node's data type. A group asks for all its
     // new items at once, when the first of them is used.
     bool Checked = false;
-    // A value read together with the rest of the group and not yet taken by Read.
+    // Value and LastStatus hold a value read together with the rest of the
+    // group and not yet taken by Read.
     bool Fetched = false;
-    uint32_t FetchedStatus = 0;
-    UA_Variant FetchedValue;          // owned
     // Value waits to be written together with the rest of the group.
     bool WritePending = false;
 
@@ -50,9 +49,11 @@ public:
     TOPCUAVar(const TOPCUAVar &) = delete;
     TOPCUAVar &operator=(const TOPCUAVar &) = delete;
 
-    // The answers of the server for the node's DataType and Value attributes.
-    void TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, uint32_t ValueStatus, const UA_Variant *Probe);
-    // Keeps a value read for this item until Read takes it; Read moves it out of Answer.
+    // The answers of the server for the node's DataType and Value attributes
+    // (a value only when the server gave one).
+    void TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, const UA_Variant *Probe);
+    // Keeps a value read for this item, in Value and LastStatus, until Read
+    // takes it; the value is moved out of Answer.
     void TakeFetched(uint32_t Status, UA_Variant *Answer);
     // Reads the value on its own unless one was fetched for it.
     bool Read(std::string &Text);

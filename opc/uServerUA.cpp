@@ -143,8 +143,9 @@ void TServerUA::DeleteClient()
     // would soon refuse every access; the channel then closes on our side.
     const auto Deadline = Clock::now() + std::chrono::milliseconds(Timeout);
     OPCUA::UA_Client_disconnectAsync(Old);
-    DriveUntil(Old, Deadline, [](const TClientState &S) { return S.Session == UA_SESSIONSTATE_CLOSED; });
-    DriveUntil(Old, Deadline, [](const TClientState &S) { return S.Channel == UA_SECURECHANNELSTATE_CLOSED; });
+    DriveUntil(Old, Deadline, [](const TClientState &S) {
+        return S.Session == UA_SESSIONSTATE_CLOSED && S.Channel == UA_SECURECHANNELSTATE_CLOSED;
+    });
     OPCUA::UA_Client_delete(Old);
 }
 

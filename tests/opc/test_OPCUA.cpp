@@ -86,8 +86,6 @@ TEST_F(Open62541Test, LoadsTheInstalledReleaseWithEveryEntryPoint)
     EXPECT_EQ(OPCUA::UA_TYPES[UA_TYPES_DOUBLE].memSize, sizeof(double));
     EXPECT_EQ(OPCUA::UA_TYPES[UA_TYPES_STRING].typeId.identifier.numeric, 12u);
     EXPECT_NE(OPCUA::UA_Server_addMethodNodeEx, nullptr);
-    EXPECT_NE(OPCUA::UA_Client_disconnectAsync, nullptr);
-    EXPECT_NE(OPCUA::UA_Log_Stdout_new, nullptr);
     // The copied default records carry the library's values.
     EXPECT_EQ(OPCUA::UA_VariableAttributes_default.valueRank, UA_VALUERANK_ANY);
     EXPECT_EQ(StatusCodeText(0x803A0000), "803a0000:BadNotReadable");

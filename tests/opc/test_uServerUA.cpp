@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,33 +52,6 @@ std::string DateText(int Year, int Month, int Day, int Hour, int Min, int Sec)
     Tm.tm_sec = Sec;
     return DateTimeToText(Tm);
 }
-
-// A loopback port held by a socket of the test, which no parallel test can
-// take meanwhile: bound only, the port refuses connections; listening but
-// never accepting, it takes them and answers nothing.
-class THeldPort {
-public:
-    explicit THeldPort(bool Listening)
-    {
-        Fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in Addr{};
-        Addr.sin_family = AF_INET;
-        Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t Len = sizeof Addr;
-        if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0 ||
-            getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) != 0 || (Listening && listen(Fd, 4) != 0))
-            throw std::runtime_error("no loopback port for the test");
-        Url = "opc.tcp://127.0.0.1:" + std::to_string(ntohs(Addr.sin_port));
-    }
-    ~THeldPort() { close(Fd); }
-    THeldPort(const THeldPort &) = delete;
-    THeldPort &operator=(const THeldPort &) = delete;
-
-    std::string Url;
-
-private:
-    int Fd = -1;
-};
 
 UA_DateTime Ticks(int Year, int Month, int Day, int Hour, int Min, int Sec)
 {

@@ -18,23 +18,34 @@ const int TestOpcUaServer::TypeIndices[13] = {
     UA_TYPES_DOUBLE,  UA_TYPES_STRING, UA_TYPES_DATETIME,
 };
 
+THeldPort::THeldPort(bool Listening)
+{
+    Fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Addr{};
+    Addr.sin_family = AF_INET;
+    Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t Len = sizeof Addr;
+    if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0 ||
+        getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) != 0 || (Listening && listen(Fd, 4) != 0)) {
+        if (Fd >= 0) close(Fd);
+        throw std::runtime_error("no loopback port");
+    }
+    Port = ntohs(Addr.sin_port);
+    Url = "opc.tcp://127.0.0.1:" + std::to_string(Port);
+}
+
+THeldPort::~THeldPort() { close(Fd); }
+
 namespace {
 
 // A port nobody listens on right now: the kernel's choice for a socket bound to port 0.
 UA_UInt16 FreePort()
 {
-    const int Fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (Fd < 0) return 0;
-    sockaddr_in Addr{};
-    Addr.sin_family = AF_INET;
-    Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t Len = sizeof Addr;
-    UA_UInt16 Port = 0;
-    if (bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) == 0 &&
-        getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) == 0)
-        Port = ntohs(Addr.sin_port);
-    close(Fd);
-    return Port;
+    try {
+        return THeldPort(false).Port;
+    } catch (const std::runtime_error &) {
+        return 0;
+    }
 }
 
 // The first value of the node of each type, held while a variant points at it.

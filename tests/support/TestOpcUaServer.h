@@ -17,6 +17,24 @@
 
 #include <open62541/server.h>
 
+// A loopback port held by a socket of its own, which nothing else can take
+// meanwhile: bound only, the port refuses connections; listening but never
+// accepting, it takes them and answers nothing. Raises std::runtime_error
+// when no port can be had.
+class THeldPort {
+public:
+    explicit THeldPort(bool Listening);
+    ~THeldPort();
+    THeldPort(const THeldPort &) = delete;
+    THeldPort &operator=(const THeldPort &) = delete;
+
+    UA_UInt16 Port = 0;
+    std::string Url; // "opc.tcp://127.0.0.1:<Port>"
+
+private:
+    int Fd = -1;
+};
+
 class TestOpcUaServer {
 public:
     static constexpr UA_UInt16 Ns = 2;
