@@ -1,6 +1,5 @@
 #include "fAccessKit.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QPushButton>
@@ -28,8 +27,7 @@ QPushButton *AddDialogButton(QBoxLayout *Row, const char *Caption)
 void SetTextColor(QWidget *Widget, TColor Color)
 {
     QPalette palette = Widget->palette();
-    palette.setColor(QPalette::WindowText, Color == clDefault ? QApplication::palette().color(QPalette::WindowText)
-                                                               : ColorToQColor(Color));
+    palette.setColor(QPalette::WindowText, TextQColor(Color));
     Widget->setPalette(palette);
 }
 

@@ -1,12 +1,12 @@
 #include "fTempBlocked.h"
 
-#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "fAccessKit.h"
+#include "fDTPicker.h"
 #include "uAppAuth.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
@@ -23,15 +23,8 @@ TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
     LabelTempBlock = new QLabel("Срок действия временной блокировки", this);
     LabelTempBlock->setWordWrap(true);
     LabelTempBlock->setAlignment(Qt::AlignCenter);
-    DTPickerTempBlock = new QDateTimeEdit(this);
-    DTPickerTempBlock->setDisplayFormat("dd.MM.yyyy HH:mm:ss");
-    DTPickerTempBlock->setCalendarPopup(true);
-    // Wide enough for the seconds and the calendar's button.
-    DTPickerTempBlock->setFixedWidth(DTPickerTempBlock->fontMetrics().horizontalAdvance("00.00.0000 00:00:00") + 40);
-    // Empty until set: the earliest moment stands for none.
-    DTPickerTempBlock->setMinimumDateTime(DateTimeToQ(0));
-    DTPickerTempBlock->setSpecialValueText(" ");
-    DTPickerTempBlock->setDateTime(DTPickerTempBlock->minimumDateTime());
+    DTPickerTempBlock = new TDTPicker(this);
+    DTPickerTempBlock->setSpecialValueText(" "); // blank until the first showing
     column->addWidget(LabelLogin);
     column->addWidget(LabelTempBlock);
     column->addWidget(DTPickerTempBlock, 0, Qt::AlignHCenter);
@@ -56,7 +49,7 @@ void TFormTempBlock::ShowFor(int32_t Index)
         return;
     FUserIndex = Index;
     LabelLogin->setText(QString::fromStdString(user->GetLogin()));
-    DTPickerTempBlock->setDateTime(DateTimeToQ(NowPlusSeconds(UserBase->Policy().TempBlockSec())));
+    DTPickerTempBlock->SetValue(NowPlusSeconds(UserBase->Policy().TempBlockSec()));
     setResult(QDialog::Rejected);
     Dialogs().ShowModal(*this);
 }
@@ -64,6 +57,6 @@ void TFormTempBlock::ShowFor(int32_t Index)
 void TFormTempBlock::ButtonApplyClick()
 {
     if (TUser *user = UserBase ? UserBase->UserAt(FUserIndex) : nullptr)
-        user->SetTempBlockUntil(QToDateTime(DTPickerTempBlock->dateTime()));
+        user->SetTempBlockUntil(DTPickerTempBlock->Value());
     accept();
 }

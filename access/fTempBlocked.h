@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class QDateTimeEdit;
+class TDTPicker;
 class QLabel;
 class QPushButton;
 
@@ -21,7 +21,7 @@ public:
     int32_t UserIndex() const { return FUserIndex; }
 
     QLabel *LabelLogin, *LabelTempBlock;
-    QDateTimeEdit *DTPickerTempBlock;
+    TDTPicker *DTPickerTempBlock;
     QPushButton *ButtonApply, *ButtonCancel;
 
 private:

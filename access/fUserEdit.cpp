@@ -186,9 +186,8 @@ uint32_t TFormAddEditUser::SelectedRoleID() const
 
 std::string TFormAddEditUser::LoginToStore() const
 {
-    TUser shape;
-    shape.SetLogin(TrimControls(EditLogin->text().toStdString()));
-    return shape.GetLogin();
+    // As the account will hold it: trimmed, then cut to the record's field.
+    return Utf8Cut(TrimControls(EditLogin->text().toStdString()), LoginCapacity);
 }
 
 // ---- Reactions ------------------------------------------------------------------------

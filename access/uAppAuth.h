@@ -12,9 +12,11 @@
 
 extern TUserBase *UserBase;
 
-// The longest tag (role tag or group name) and description, in bytes of UTF-8.
-constexpr size_t MaxTagBytes = 50;
-constexpr size_t MaxDescrBytes = 255;
+// The longest tag (role tag or group name) and description, in bytes of UTF-8:
+// what the record fields hold, so that nothing registered is cut.
+constexpr size_t MaxTagBytes = TagCapacity;
+constexpr size_t MaxDescrBytes = DescrCapacity;
+static_assert(CommentCapacity == MaxDescrBytes, "an account comment is checked as a description");
 
 // Makes the user base unless it exists; a file that cannot be read raises and
 // leaves it none.

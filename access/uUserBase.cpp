@@ -200,6 +200,7 @@ void TUserBase::ClearUsers()
 {
     Users.clear();
     Logout();
+    LastUser = -1; // its account is gone with the rest
 }
 
 bool TUserBase::IsAdmin(int32_t Index) const
@@ -457,17 +458,12 @@ void TUserBase::SaveConfig()
 
 void TUserBase::SaveUser(int32_t Index)
 {
-    const TUser *U = UserAt(Index);
+    // A record's place in the file is not the account's index once an empty
+    // record was skipped or an account came or went since loading: writing
+    // one record there would overwrite another account, so all are written.
     const std::string Path = FUserDir + AccountsFileName;
-    if (!U || FLoadFailed || !FileExists(Path)) return;
-    TBytes Bytes = ReadFileBytes(Path);
-    const size_t Pos = static_cast<size_t>(Index) * UserRecordSize;
-    if (Pos + UserRecordSize <= Bytes.size()) {
-        const TBytes Rec = UserRecordToBytes(U->GetRec());
-        std::copy(Rec.begin(), Rec.end(), Bytes.begin() + static_cast<std::ptrdiff_t>(Pos));
-        WriteFileAtomic(Path, Bytes);
-    }
-    SaveHashFile();
+    if (UserAt(Index) && FileExists(Path))
+        Save(Path);
 }
 
 void TUserBase::SetDataDir(const std::string &Dir)

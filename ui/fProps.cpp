@@ -1,8 +1,8 @@
 #include "fProps.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -114,8 +114,7 @@ void ShowFont(QLabel *Sample, const TFont &Font)
 {
     Sample->setFont(StoredToQFont(Font));
     QPalette p = Sample->palette();
-    p.setColor(QPalette::WindowText, Font.Color == clDefault ? QApplication::palette().color(QPalette::WindowText)
-                                                             : ColorToQColor(Font.Color));
+    p.setColor(QPalette::WindowText, TextQColor(Font.Color));
     Sample->setPalette(p);
 }
 

@@ -20,6 +20,11 @@ QColor ColorToQColor(TColor Color)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
+QColor TextQColor(TColor Color)
+{
+    return Color == clDefault ? QApplication::palette().color(QPalette::WindowText) : ColorToQColor(Color);
+}
+
 Qt::CursorShape CursorToShape(int32_t Cursor)
 {
     switch (Cursor) {
@@ -394,12 +399,7 @@ void TQtCanvas::UseFont(QPainter &P)
     }
 }
 
-QColor TQtCanvas::TextColor() const
-{
-    if (Font.Color == clDefault)
-        return QApplication::palette().color(QPalette::WindowText);
-    return ColorToQColor(Font.Color);
-}
+QColor TQtCanvas::TextColor() const { return TextQColor(Font.Color); }
 
 void TQtCanvas::TextOut(int32_t X, int32_t Y, const std::string &Text)
 {

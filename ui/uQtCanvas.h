@@ -22,6 +22,8 @@
 #include "uCanvas.h"
 
 QColor ColorToQColor(TColor Color);
+// A text colour: clDefault is the toolkit's own text colour.
+QColor TextQColor(TColor Color);
 Qt::CursorShape CursorToShape(int32_t Cursor);
 
 class TQtCanvas : public TCanvas {

@@ -49,7 +49,6 @@ protected:
     }
     static int Image(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Index; }
     static bool Greyed(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Greyed; }
-    TUser &Account(int32_t Index) { return *Base().UserAt(Index); }
 
     int32_t Admin = -1, Sys = -1;
 };

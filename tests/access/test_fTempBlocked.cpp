@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
 
 #include "AccessWindowsFixture.h"
+#include "fDTPicker.h"
 
 namespace {
 

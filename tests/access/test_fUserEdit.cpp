@@ -41,7 +41,6 @@ protected:
             FormChangePswd->ButtonSave->click();
         };
     }
-    TUser &Account(int32_t Index) { return *Base().UserAt(Index); }
     std::vector<std::string> Messages() const { return Dialogs.ShownOf("message"); }
 };
 

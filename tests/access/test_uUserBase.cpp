@@ -93,7 +93,6 @@ protected:
             return W;
         });
     }
-    TUserBase &Base() { return *UserBase; }
     std::string Udb() const { return Dir + "udb"; }
 
     TFakeWindows *Windows = nullptr;
@@ -266,6 +265,38 @@ TEST_F(UserBaseTest, SaveUserReplacesOneRecord)
     ASSERT_EQ(Udb.size(), 2 * UserRecordSize);
     EXPECT_EQ(UserRecordFromBytes(Udb.data() + UserRecordSize).Comment, "changed");
     EXPECT_EQ(UserRecordFromBytes(Udb.data()).Comment, "");
+}
+
+// After an empty record was skipped, account 1 is the file's third record:
+// saving it must not overwrite another account.
+TEST_F(UserBaseTest, SaveUserAfterASkippedRecordKeepsEveryAccount)
+{
+    ForceDirectories(Dir);
+    CreateUserBase(nullptr);
+    AddRole("operator", "");
+    FreeUserBase();
+    TBytes File;
+    for (const TBytes &R : {RecordOf("a", 3), RecordOf("", 3), RecordOf("b", 3)})
+        File.insert(File.end(), R.begin(), R.end());
+    WriteFileAtomic(Udb(), File);
+    CreateUserBase(nullptr);
+    Base().UserAt(1)->SetComment("changed");
+    Base().SaveUser(1);
+    const TBytes Udb = ReadFileBytes(this->Udb());
+    ASSERT_EQ(Udb.size(), 2 * UserRecordSize);
+    EXPECT_EQ(UserRecordFromBytes(Udb.data()).Login, "a");
+    EXPECT_EQ(UserRecordFromBytes(Udb.data() + UserRecordSize).Login, "b");
+    EXPECT_EQ(UserRecordFromBytes(Udb.data() + UserRecordSize).Comment, "changed");
+}
+
+TEST_F(UserBaseTest, ResetForgetsTheLastUserWithTheAccounts)
+{
+    StartUserBase(nullptr);
+    ASSERT_EQ(Base().Login("Engineer", "6095"), curValid);
+    Base().Reset();
+    EXPECT_EQ(Base().LastUserIndex(), -1);
+    for (const char *L : {"x", "y"}) Base().AddUser(L, "p", "", "operator");
+    EXPECT_EQ(Base().LastUserLogin(), ""); // not the new account "y"
 }
 
 TEST_F(UserBaseTest, SaveConfigKeepsTheFolderAndGivenPasswords)

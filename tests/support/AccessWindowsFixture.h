@@ -34,8 +34,6 @@ protected:
         StartUserBase(LoginLabel.get());
     }
 
-    TUserBase &Base() { return *UserBase; }
-
     // What the user does in the login dialog: types and presses "Войти".
     static std::function<void(QDialog &)> TypeLogin(const std::string &Login, const std::string &Password)
     {

@@ -34,6 +34,8 @@ protected:
         std::filesystem::remove_all(Root);
     }
 
+    TUserBase &Base() { return *UserBase; }
+    TUser &Account(int32_t Index) { return *Base().UserAt(Index); }
     void AdvanceSec(double Seconds) { Clock += Seconds / 86400.0; }
     // A text file of the data folder.
     void WriteDataFile(const std::string &Name, const std::string &Text) const
