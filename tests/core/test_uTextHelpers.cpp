@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -35,7 +36,29 @@ std::string ReadAll(const std::string &path)
     return ss.str();
 }
 
+// The decimal separator of the locale the test program runs under: C.UTF-8, or
+// the one DEVAVEZ_TEST_LOCALE names (the suite runs the LocaleSeparator tests
+// under ru_RU.UTF-8 too).
+char SeparatorInForce() { return std::localeconv()->decimal_point[0]; }
+
+bool RussianLocaleInForce() { return std::string(std::setlocale(LC_NUMERIC, nullptr)).starts_with("ru_RU"); }
+
 } // namespace
+
+TEST(LocaleSeparator, NumbersAreWrittenAndReadWithTheSeparatorInForce)
+{
+    SepGuard keep(DecimalSep);
+    InitDecimalSep();
+    const std::string sep(1, SeparatorInForce());
+    EXPECT_EQ(DecimalSep, sep[0]);
+    if (RussianLocaleInForce()) {
+        EXPECT_EQ(sep, ",");
+    }
+    EXPECT_EQ(FloatToText(2.5), "2" + sep + "5");
+    EXPECT_EQ(FloatToText(-0.125), "-0" + sep + "125");
+    EXPECT_EQ(TextToFloat("2" + sep + "5"), 2.5);
+    EXPECT_EQ(TextToFloat("-1" + sep + "25"), -1.25);
+}
 
 TEST(TextToFloat, TolerantReadingUnderBothSeparators)
 {

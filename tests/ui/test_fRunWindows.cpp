@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -200,6 +201,34 @@ TEST_F(RunWindows, OutputWindowShowsValuesAndNextChangesNothing)
     EXPECT_EQ(GetVariableValue("a"), 567.891);
     EXPECT_FALSE(Output.isVisible());
     EXPECT_TRUE(RunEnds());
+}
+
+// The operator reads and types values with the decimal separator of the
+// locale in force (the suite runs this under ru_RU.UTF-8 too).
+TEST_F(RunWindows, LocaleSeparatorInTheInputAndOutputWindows)
+{
+    const QString Sep(QChar::fromLatin1(std::localeconv()->decimal_point[0]));
+    if (std::string(std::setlocale(LC_NUMERIC, nullptr)).starts_with("ru_RU")) {
+        EXPECT_EQ(Sep, ",");
+    }
+    AddVariable("a", 0, "", 1.5);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    Connect(0, 1, 1);
+    Connect(1, 1, 2);
+    Connect(2, 1, 3);
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Input.isVisible());
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text(), "1" + Sep + "5");
+    SetCell(0, 1, ("567" + Sep + "891").toUtf8().constData());
+    Input.BitBtn1->click();
+    EXPECT_EQ(GetVariableValue("a"), 567.891);
+    Ticks(2);
+    ASSERT_TRUE(Output.isVisible());
+    EXPECT_EQ(Output.Memo1->toPlainText(), "a = 567" + Sep + "9");
 }
 
 TEST_F(RunWindows, MessageCountdownTicksDownAndResumes)
