@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "fBlocs.h"
@@ -643,29 +644,53 @@ void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }
 
 namespace {
 
-// The key code of the original toolkit for a Qt key: letters and digits are
-// their upper-case characters, Delete is 46; other keys keep a code of their own.
-int ToolkitKeyCode(int QtKey)
+// The diagram's code of a Qt key: the toolkit's virtual-key code, by table;
+// 0 (none) for every key the table lacks. Qt's own codes must never reach the
+// diagram: Key_Period is 46 there, the Delete code.
+struct TKeyCodeRange {
+    int FirstQtKey;
+    int LastQtKey;
+    uint16_t FirstCode;
+};
+
+constexpr TKeyCodeRange KeyCodes[] = {
+    {Qt::Key_Backspace, Qt::Key_Backspace, 8},
+    {Qt::Key_Tab, Qt::Key_Backtab, 9},
+    {Qt::Key_Return, Qt::Key_Return, 13},
+    {Qt::Key_Enter, Qt::Key_Enter, 13},
+    {Qt::Key_Shift, Qt::Key_Shift, 16},
+    {Qt::Key_Control, Qt::Key_Control, 17},
+    {Qt::Key_Alt, Qt::Key_Alt, 18},
+    {Qt::Key_Pause, Qt::Key_Pause, 19},
+    {Qt::Key_CapsLock, Qt::Key_CapsLock, 20},
+    {Qt::Key_Escape, Qt::Key_Escape, 27},
+    {Qt::Key_Space, Qt::Key_Space, 32},
+    {Qt::Key_PageUp, Qt::Key_PageUp, 33},
+    {Qt::Key_PageDown, Qt::Key_PageDown, 34},
+    {Qt::Key_End, Qt::Key_End, 35},
+    {Qt::Key_Home, Qt::Key_Home, 36},
+    {Qt::Key_Left, Qt::Key_Left, 37},
+    {Qt::Key_Up, Qt::Key_Up, 38},
+    {Qt::Key_Right, Qt::Key_Right, 39},
+    {Qt::Key_Down, Qt::Key_Down, 40},
+    {Qt::Key_Print, Qt::Key_Print, 44},
+    {Qt::Key_Insert, Qt::Key_Insert, 45},
+    {Qt::Key_Delete, Qt::Key_Delete, 46},
+    {Qt::Key_0, Qt::Key_9, 48},
+    {Qt::Key_A, Qt::Key_Z, 65},
+    {Qt::Key_Meta, Qt::Key_Meta, 91},
+    {Qt::Key_Menu, Qt::Key_Menu, 93},
+    {Qt::Key_F1, Qt::Key_F24, 112},
+    {Qt::Key_NumLock, Qt::Key_NumLock, 144},
+    {Qt::Key_ScrollLock, Qt::Key_ScrollLock, 145},
+};
+
+uint16_t DiagramKeyCode(int QtKey)
 {
-    switch (QtKey) {
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    default: break;
-    }
-    if ((QtKey >= Qt::Key_0 && QtKey <= Qt::Key_9) || (QtKey >= Qt::Key_A && QtKey <= Qt::Key_Z))
-        return QtKey;
-    if (QtKey >= Qt::Key_F1 && QtKey <= Qt::Key_F12)
-        return 112 + (QtKey - Qt::Key_F1);
-    return QtKey & 0xFFFF;
+    for (const TKeyCodeRange &Range : KeyCodes)
+        if (QtKey >= Range.FirstQtKey && QtKey <= Range.LastQtKey)
+            return uint16_t(Range.FirstCode + (QtKey - Range.FirstQtKey));
+    return 0;
 }
 
 } // namespace
@@ -682,7 +707,7 @@ bool TFormMain::eventFilter(QObject *Watched, QEvent *Event)
         auto *widget = qobject_cast<QWidget *>(Watched);
         // Only keys of this window and its controls, seen once (at the focus widget).
         if (widget && widget->window() == this && widget == QApplication::focusWidget()) {
-            const int key = ToolkitKeyCode(static_cast<QKeyEvent *>(Event)->key());
+            const int key = DiagramKeyCode(static_cast<QKeyEvent *>(Event)->key());
             Guarded([&] { FormKeyDown(key); });
             ImageMain->update();
         }

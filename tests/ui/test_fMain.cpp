@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -107,6 +109,53 @@ TEST(FormMain, MouseMovesABlockAndDeleteRemovesIt)
     block.State = 2;
     form.ImageMain->setFocus();
     QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
+}
+
+// Every key reaches the diagram, but only Delete deletes: the diagram's code of
+// a key comes from a table, and a key without a code there is passed as none.
+TEST(FormMain, OnlyTheDeleteKeyDeletesTheSelection)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    TBDiagObject &selected = AddTestBlock(*CurDiagram, 31);
+    AddTestBlock(*CurDiagram, 31);
+    AddTestLink(*CurDiagram, 0, 1, 1);
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    const QMetaEnum qtKeys = QMetaEnum::fromType<Qt::Key>();
+    for (int i = 0; i < qtKeys.keyCount(); ++i)
+        keys.emplace_back(qtKeys.value(i), Qt::NoModifier);
+    for (int c = 0x400; c < 0x500; ++c) // the letters of a Russian keyboard layout
+        keys.emplace_back(c, Qt::NoModifier);
+    keys.emplace_back(Qt::Key_Period, Qt::KeypadModifier); // the keypad's decimal point
+    keys.emplace_back(Qt::Key_Comma, Qt::KeypadModifier);
+    for (const auto &[key, modifiers] : keys) {
+        if (key == Qt::Key_Delete || key == Qt::Key_unknown)
+            continue;
+        SCOPED_TRACE(qtKeys.valueToKey(key) ? qtKeys.valueToKey(key) : std::to_string(key).c_str());
+        selected.State = 2;
+        form.ImageMain->setFocus();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(form.ImageMain, &press);
+        ASSERT_EQ(CurDiagram->ObjectCount, 2);
+        ASSERT_EQ(CurDiagram->LinkCount, 1);
+        EXPECT_EQ(CurDiagram->EditState, 0); // any key still ends the editing
+    }
+    // In the message pane as well.
+    form.Memo1->setFocus();
+    QTest::keyClicks(form.Memo1, "3.5");
+    EXPECT_EQ(CurDiagram->ObjectCount, 2);
+
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    EXPECT_EQ(CurDiagram->ObjectCount, 1); // the selected block with its link
+    EXPECT_EQ(CurDiagram->LinkCount, 0);
+    CurDiagram->Objects.front()->State = 2;
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Delete, Qt::KeypadModifier);
     EXPECT_EQ(CurDiagram->ObjectCount, 0);
 }
 
