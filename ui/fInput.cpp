@@ -21,6 +21,21 @@ std::string CellText(const QTableWidget &Grid, int Row, int Column)
     return Item ? Item->text().toStdString() : std::string();
 }
 
+// The operator's value of a variable. A text without a digit is refused like
+// one that cannot be converted: the tolerant reading would take it as 0, and a
+// later block would write that 0 to the plant.
+double OperatorValue(const std::string &Name, const std::string &Text)
+{
+    const std::string Refusal = "Значение \"" + Text + "\" переменной \"" + Name + "\" не является числом.";
+    if (std::none_of(Text.begin(), Text.end(), IsDigitChar))
+        throw EConvertError(Refusal);
+    try {
+        return TextToFloat(Text);
+    } catch (const EConvertError &) {
+        throw EConvertError(Refusal);
+    }
+}
+
 } // namespace
 
 TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
@@ -71,7 +86,7 @@ void TFormInput::BitBtn1Click()
         if (!VariableExists(Name))
             continue;
         try {
-            Values.emplace_back(Name, TextToFloat(CellText(*StringGrid1, R, 1)));
+            Values.emplace_back(Name, OperatorValue(Name, CellText(*StringGrid1, R, 1)));
         } catch (const EConvertError &) {
             StringGrid1->setCurrentCell(R, 1);
             throw;

@@ -15,7 +15,8 @@ public:
 
     void FormCreate();
     // Stores every row's value in its variable and resumes the run; a value
-    // that is no number is reported and nothing is stored.
+    // that is no number or holds no digit is reported with its variable, and
+    // nothing is stored.
     void BitBtn1Click();
     void Label1Click();
 

@@ -147,12 +147,12 @@ TEST_F(RunWindows, InputWindowStoresEveryRowOnNextAndTheRunGoesOn)
     EXPECT_FALSE(RunEnds()); // waits for the operator
 
     SetCell(0, 1, "42.5");
-    SetCell(1, 1, "");    // empty: 0
-    SetCell(2, 1, "abc"); // no digits: 0
+    SetCell(1, 1, " 7 ");
+    SetCell(2, 1, "x1y2"); // read tolerantly as long as it holds a digit
     Input.BitBtn1->click();
     EXPECT_EQ(GetVariableValue("a"), 42.5);
-    EXPECT_EQ(GetVariableValue("b"), 0);
-    EXPECT_EQ(GetVariableValue("c"), 0);
+    EXPECT_EQ(GetVariableValue("b"), 7);
+    EXPECT_EQ(GetVariableValue("c"), 12);
     EXPECT_FALSE(Input.isVisible());
     EXPECT_TRUE(RunEnds());
     EXPECT_EQ(Trace(), (Lines{"RUN", "Input", "Start", "STOP"}));
@@ -162,6 +162,9 @@ TEST_F(RunWindows, InputWindowStoresEveryRowOnNextAndTheRunGoesOn)
     EXPECT_EQ(Input.StringGrid1->rowCount(), 1);
 }
 
+// A value that is no number is refused, however it fails: a text that cannot
+// be converted, or one without a digit that the tolerant reading would take
+// as 0 and a later block would write to the plant.
 TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
 {
     AddVariable("a", 0, "", 1);
@@ -169,16 +172,20 @@ TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
     Chain(bkInput, {"a", "b"});
     RunProgram();
     Ticks(1);
-    SetCell(0, 1, "5");
-    SetCell(1, 1, "E5");
-    Input.BitBtn1->click();
-    ASSERT_EQ(Dialogs.Shown.size(), 1u);
-    EXPECT_EQ(Dialogs.Shown[0].rfind("uncaught: ", 0), 0u);
-    EXPECT_EQ(GetVariableValue("a"), 1);
-    EXPECT_EQ(GetVariableValue("b"), 2);
-    EXPECT_TRUE(Input.isVisible());
-    EXPECT_EQ(Input.StringGrid1->currentRow(), 1);
-    EXPECT_FALSE(RunEnds());
+    for (const char *Refused : {"E5", "abc", "-", ".", "", "  ", "--", "-,"}) {
+        SCOPED_TRACE(Refused);
+        Dialogs.Shown.clear();
+        SetCell(0, 1, "5");
+        SetCell(1, 1, Refused);
+        Input.BitBtn1->click();
+        EXPECT_EQ(Dialogs.Shown, (Lines{std::string("uncaught: Значение \"") + Refused +
+                                        "\" переменной \"b\" не является числом."}));
+        EXPECT_EQ(GetVariableValue("a"), 1);
+        EXPECT_EQ(GetVariableValue("b"), 2);
+        EXPECT_TRUE(Input.isVisible());
+        EXPECT_EQ(Input.StringGrid1->currentRow(), 1);
+        EXPECT_FALSE(RunEnds());
+    }
 
     SetCell(1, 1, "6");
     Input.BitBtn1->click();
