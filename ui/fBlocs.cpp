@@ -72,11 +72,10 @@ void AddBlockToCurrentDiagram(int Kind, const char *Caption)
     CurDiagram->Redraw();
 }
 
-TFormBlocs::TFormBlocs(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+TFormBlocs::TFormBlocs(QWidget *Parent) : TToolWindow(Parent)
 {
     setObjectName("FormBlocs");
     setWindowTitle("Палитра блоков");
-    setModal(false);
     resize(339, 745);
     setStyleSheet("TFormBlocs { background: white; }");
     // Tight margins: three buttons abreast and all five groups fit the

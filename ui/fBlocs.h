@@ -1,12 +1,12 @@
 #pragma once
 // The block palette: a tool window of buttons, each adding one block of a
 // fixed kind and caption to the current diagram.
-#include <QDialog>
+#include "uToolWindow.h"
 
 class QPushButton;
 class QStatusBar;
 
-class TFormBlocs : public QDialog {
+class TFormBlocs : public TToolWindow {
     Q_OBJECT
 public:
     explicit TFormBlocs(QWidget *Parent = nullptr);

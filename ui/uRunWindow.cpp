@@ -39,10 +39,7 @@ constexpr uint64_t NextShowing = UINT64_MAX;
 
 } // namespace
 
-TRunWindowBase::TRunWindowBase(QWidget *Parent) : QDialog(Parent, Qt::Tool | Qt::WindowStaysOnTopHint)
-{
-    setModal(false);
-}
+TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent) {}
 
 TRunWindowBase::~TRunWindowBase() { std::erase(StackOrder(), this); }
 
@@ -65,7 +62,7 @@ bool TRunWindowBase::event(QEvent *Event)
 {
     if (Event->type() == QEvent::WindowActivate)
         BringToTop();
-    return QDialog::event(Event);
+    return TToolWindow::event(Event);
 }
 
 void TRunWindowBase::ShowForRun()

@@ -1,12 +1,12 @@
 #pragma once
-// What the four run-time windows share: a modeless tool window that stays on
-// top, is centred on the main window when shown and keeps out of the task
-// bar; the blue "Ссылка" label that opens the running block's document; and
-// the way a window ends its wait.
-#include <QDialog>
+// What the four run-time windows share: a tool window (uToolWindow.h) that
+// is centred on the main window when shown; the blue "Ссылка" label that
+// opens the running block's document; and the way a window ends its wait.
 #include <QLabel>
 
 #include <cstdint>
+
+#include "uToolWindow.h"
 
 class QPushButton;
 
@@ -23,7 +23,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
 };
 
-class TRunWindowBase : public QDialog {
+class TRunWindowBase : public TToolWindow {
     Q_OBJECT
 public:
     explicit TRunWindowBase(QWidget *Parent = nullptr);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include "FakeDialogs.h"
 #include "fBlocs.h"
@@ -115,4 +117,22 @@ TEST(FormBlocs, EveryCaptionKeepsClearOfItsButtonsEdges)
         EXPECT_LE(text + 12, button->width()) << button->text().toStdString();
         EXPECT_EQ(button->size(), QSize(102, 69)) << button->text().toStdString();
     }
+}
+
+// A plain tool window beside the diagram: Escape, with the focus on a button
+// or on the window itself, leaves it open; only its close button closes it.
+TEST(FormBlocs, EscapeLeavesThePaletteOpen)
+{
+    TFakeDialogs dialogs;
+    TFormMain main;
+    TFormBlocs palette(&main);
+    palette.show();
+    QApplication::setActiveWindow(&palette);
+    palette.Button("BitBtn4")->setFocus();
+    QTest::keyClick(palette.Button("BitBtn4"), Qt::Key_Escape);
+    QTest::keyClick(&palette, Qt::Key_Escape);
+    EXPECT_TRUE(palette.isVisible());
+    EXPECT_EQ(CurDiagram->ObjectCount, 0);
+    EXPECT_TRUE(palette.close());
+    EXPECT_FALSE(palette.isVisible());
 }

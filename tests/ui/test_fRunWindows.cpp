@@ -238,6 +238,52 @@ TEST_F(RunWindows, LocaleSeparatorInTheInputAndOutputWindows)
     EXPECT_EQ(Output.Memo1->toPlainText(), "a = 567" + Sep + "9");
 }
 
+// Escape would hide a window the run waits for, leaving it with no step
+// pending: in the run-time windows it does nothing, whichever control has the
+// focus, also after it has ended a cell edit.
+TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
+{
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    TBDiagObject &M = Block(bkMessage, {"Check the valve"});
+    M.UseDelay = false;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 4; ++I)
+        Connect(I, 1, I + 1);
+    RunProgram();
+    const std::vector<std::pair<TRunWindowBase *, QWidget *>> Waits = {
+        {&Input, Input.StringGrid1}, {&Output, Output.Memo1}, {&Message, Message.Memo1}};
+    for (const auto &[Window, Focus] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        Ticks(2);
+        ASSERT_TRUE(Window->isVisible());
+        QApplication::setActiveWindow(Window);
+        Focus->setFocus();
+        if (Window == &Input) {
+            Input.StringGrid1->setCurrentCell(0, 1);
+            Input.StringGrid1->editItem(Input.StringGrid1->item(0, 1));
+            QApplication::processEvents();
+            ASSERT_NE(QApplication::focusWidget(), Input.StringGrid1); // the cell editor
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : Focus, Qt::Key_Escape);
+        QTest::keyClick(Window, Qt::Key_Escape);
+        EXPECT_TRUE(Window->isVisible());
+        Ticks(3);
+        EXPECT_EQ(D->EditState, esRunning);
+        EXPECT_TRUE(Window->isVisible());
+        qobject_cast<QPushButton *>(Window->findChild<QPushButton *>())->click();
+        EXPECT_FALSE(Window->isVisible());
+    }
+    EXPECT_TRUE(RunEnds());
+
+    Timer.ShowForRun();
+    QTest::keyClick(&Timer, Qt::Key_Escape);
+    EXPECT_TRUE(Timer.isVisible());
+}
+
 TEST_F(RunWindows, MessageCountdownTicksDownAndResumes)
 {
     TBDiagObject &M = Chain(bkMessage, {"Pump 1", "is running"});
