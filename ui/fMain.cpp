@@ -655,7 +655,8 @@ struct TKeyCodeRange {
 
 constexpr TKeyCodeRange KeyCodes[] = {
     {Qt::Key_Backspace, Qt::Key_Backspace, 8},
-    {Qt::Key_Tab, Qt::Key_Backtab, 9},
+    {Qt::Key_Tab, Qt::Key_Tab, 9},
+    {Qt::Key_Backtab, Qt::Key_Backtab, 9},
     {Qt::Key_Return, Qt::Key_Return, 13},
     {Qt::Key_Enter, Qt::Key_Enter, 13},
     {Qt::Key_Shift, Qt::Key_Shift, 16},
