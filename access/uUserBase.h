@@ -1,7 +1,7 @@
 #pragma once
 // The user database of the running program: the accounts with the login state,
 // the password policy and the role model, read from the data folder when it is
-// made and written back when it is freed. It names the logged-in user on a
+// made and written back whenever they change and when it is freed. It names the logged-in user on a
 // label of the main window and opens the access-control windows, both reached
 // through the small interfaces below, which the window layers fill.
 #include <cstdint>
@@ -194,6 +194,8 @@ private:
     // DeleteUser and ChangePassword without writing the accounts.
     void RemoveUser(int32_t Index);
     bool SetNewPassword(int32_t Index, const std::string &Password);
+    // One password check of U as a login makes it, counting a wrong password
+    // against the policy's limit; the login and the current-password check share it.
     TCheckUserResult CheckAccount(TUser &U, const std::string &Login, const std::string &Password);
     void ShowWindowsLogin(TFormAuthMode Mode);
     void SaveAllAtExit();

@@ -258,8 +258,6 @@ bool TUser::InHistory(const std::string &Password, size_t Depth) const
     return false;
 }
 
-bool TUser::PasswordMatches(const std::string &Password) const { return VerifyPassword(Password, Rec.Passwords[0]); }
-
 bool TUser::ChangePassword(const std::string &Password, uint8_t Depth)
 {
     if (InHistory(Password, Depth)) return false;

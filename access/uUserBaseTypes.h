@@ -159,8 +159,6 @@ public:
 
     void SetPassword(const std::string &Password);
     bool ChangePassword(const std::string &Password, uint8_t Depth);
-    // Password is the current one; nothing is counted.
-    bool PasswordMatches(const std::string &Password) const;
     TCheckUserResult CheckUser(const std::string &Login, const std::string &Password, int64_t ValiditySec);
     TUserStatus GetStatus() const;
     std::string GetStatusText() const;
