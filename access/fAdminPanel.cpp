@@ -551,6 +551,7 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
         break;
     case 2:
         user->SetBlocked(!user->IsBlocked());
+        UserBase->WriteAccounts();
         break;
     case 3:
         if (!user->IsTempBlocked()) {
@@ -558,6 +559,7 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
                 FormTempBlock->ShowFor(index);
         } else if (Dialogs().AskYesNo("Снять временную блокировку с пользователя " + login + "?", false)) {
             user->SetTempBlockUntil(0);
+            UserBase->WriteAccounts();
         }
         break;
     case 4:
@@ -576,6 +578,7 @@ void TFormAdminPanel::StringGridUsersMouseDown(Qt::MouseButton Button, int Col, 
     if (Button != Qt::LeftButton || Col != 11 || !user || UserBase->IsSysUser(Row - 1))
         return;
     user->SetUseAccExpired(!user->UseAccExpired());
+    UserBase->WriteAccounts();
     // The status and the expiry shown follow the switch.
     FillUserRow(Row - 1);
 }
@@ -627,9 +630,10 @@ void TFormAdminPanel::StringGridRoleButtonClick(int Col, int Row)
     // The buttons of administrator and system-user roles are greyed and do nothing.
     if (!role || !role->IsUser())
         return;
-    if (Col == 1)
+    if (Col == 1) {
         role->SetBlocked(!role->Blocked());
-    else if (Col == 2)
+        UserBase->WriteRoles();
+    } else if (Col == 2)
         if (FormDelRole)
             FormDelRole->ShowFor(Row - 1);
     // Deleting a role can move or delete accounts.
@@ -752,6 +756,7 @@ void TFormAdminPanel::ButtonSaveClick()
     policy.SetSpecialCount(SESpec->value());
     policy.SetSpecialCmp(TRuleComparison(CBRuleSpec->currentIndex()));
     policy.SetSpecialFirstAllowed(CheckBoxSpecSymb1st->isChecked());
+    UserBase->WritePolicy();
 }
 
 void TFormAdminPanel::ButtonDefUpperCaseClick() { EditUpperCaseMask->setText(QString::fromUtf8(DefUpperSet)); }

@@ -326,13 +326,29 @@ bool TFormChangePswd::NewPasswordAccepted(const std::string &Password)
         Dialogs().ShowMessage("Пароль не соответствует установленным требованиям.");
         return false;
     }
-    // Only the user who knows the password may change it.
-    if (FMode == TFormChngPswdMode::cfmChange &&
-        !UserBase->IsCurrentPassword(FUserIndex, EditOldPswd->text().toStdString())) {
+    return true;
+}
+
+bool TFormChangePswd::CurrentPasswordAccepted()
+{
+    if (FMode != TFormChngPswdMode::cfmChange)
+        return true;
+    // Only the user who knows the password may change it, and guessing it here
+    // counts as at the login: once wrong guesses block the account, the user
+    // base has logged it out and the dialog closes.
+    switch (UserBase->CheckCurrentPassword(FUserIndex, EditOldPswd->text().toStdString())) {
+    case curLoginFail:
+    case curPswdFail:
         Dialogs().ShowMessage("Неверный текущий пароль");
         return false;
+    case curTempBlocked:
+        Dialogs().ShowMessage("Учетная запись временно заблокирована.\nВремя разблокировки: " +
+                              DateTimeText(UserBase->UserAt(FUserIndex)->TempBlockUntil()));
+        reject();
+        return false;
+    default:
+        return true;
     }
-    return true;
 }
 
 void TFormChangePswd::ButtonSaveClick()
@@ -340,7 +356,7 @@ void TFormChangePswd::ButtonSaveClick()
     if (!UserBase)
         return;
     const std::string password = TrimControls(EditNewPswd1->text().toStdString());
-    if (!NewPasswordAccepted(password))
+    if (!NewPasswordAccepted(password) || !CurrentPasswordAccepted())
         return;
     if (FHandBack) {
         FHandedPassword = password;

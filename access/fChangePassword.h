@@ -62,6 +62,9 @@ private:
     void ColourRules();
     // False, with the reason shown, when the new password may not be stored.
     bool NewPasswordAccepted(const std::string &Password);
+    // False, with the reason shown, when the current password is wrong; the
+    // dialog closes when the account is blocked.
+    bool CurrentPasswordAccepted();
 
     int32_t FUserIndex = -1;
     TFormChngPswdMode FMode = TFormChngPswdMode::cfmChange;

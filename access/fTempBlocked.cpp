@@ -56,7 +56,9 @@ void TFormTempBlock::ShowFor(int32_t Index)
 
 void TFormTempBlock::ButtonApplyClick()
 {
-    if (TUser *user = UserBase ? UserBase->UserAt(FUserIndex) : nullptr)
+    if (TUser *user = UserBase ? UserBase->UserAt(FUserIndex) : nullptr) {
         user->SetTempBlockUntil(DTPickerTempBlock->Value());
+        UserBase->WriteAccounts();
+    }
     accept();
 }

@@ -263,6 +263,7 @@ void TFormAddEditUser::ButtonApplyClick()
         ApplyAdd();
     else
         ApplyEdit();
+    UserBase->WriteAccounts();
     accept();
 }
 

@@ -65,6 +65,15 @@ int32_t AddUserByRoleID(const std::string &Login, const std::string &Password, c
     return Index;
 }
 
+int32_t AddBuiltInUser(const std::string &Login, const std::string &Password, const std::string &Comment,
+                       const std::string &RoleTag)
+{
+    TUserBase &B = Base();
+    CheckDescr(Comment);
+    if (B.StartedWithoutAccountsFile()) return AddUser(Login, Password, Comment, RoleTag);
+    return B.IndexOfLogin(TrimControls(Login));
+}
+
 int32_t AddSysUser(const std::string &Login, const std::string &Password, const std::string &Comment)
 {
     return AddUser(Login, Password, Comment, "SysUser");

@@ -32,6 +32,12 @@ int32_t AddUser(const std::string &Login, const std::string &Password, const std
                 const std::string &RoleTag);
 int32_t AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
                         uint32_t RoleID);
+// A built-in account of the program: AddUser into a new user database (one
+// that started without an accounts file); otherwise only the index of the
+// account with the login, -1 when there is none, so that a built-in account an
+// administrator deleted does not come back with its initial password.
+int32_t AddBuiltInUser(const std::string &Login, const std::string &Password, const std::string &Comment,
+                       const std::string &RoleTag);
 int32_t AddSysUser(const std::string &Login, const std::string &Password, const std::string &Comment);
 int32_t AddAdministrator(const std::string &Login, const std::string &Password, const std::string &Comment);
 // The login dialog will offer this account's login; nobody is logged in by it.

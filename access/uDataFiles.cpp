@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "uCoreUI.h"
@@ -14,6 +15,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr mode_t OwnerOnlyMode = S_IRUSR | S_IWUSR; // 0600
 
 [[noreturn]] void RaiseFileError(const std::string &What, const std::string &Path, int Err)
 {
@@ -113,9 +116,14 @@ std::vector<std::string> ReadTextLines(const std::string &Path)
 void WriteFileAtomic(const std::string &Path, const TBytes &Bytes)
 {
     const std::string Temp = Path + ".tmp";
-    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The files hold password hashes: only their owner may read them. A fresh
+    // file takes the mode whatever the umask or an older file's mode, and a
+    // temporary file left by an interrupted write (of any mode) is not reused.
+    ::unlink(Temp.c_str());
+    int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyMode);
     if (Fd < 0) RaiseFileError("Cannot create the file", Temp, errno);
-    bool Ok = WriteAll(Fd, reinterpret_cast<const char *>(Bytes.data()), Bytes.size()) && ::fsync(Fd) == 0;
+    bool Ok = ::fchmod(Fd, OwnerOnlyMode) == 0 &&
+              WriteAll(Fd, reinterpret_cast<const char *>(Bytes.data()), Bytes.size()) && ::fsync(Fd) == 0;
     int Err = errno;
     if (::close(Fd) != 0 && Ok) {
         Ok = false;

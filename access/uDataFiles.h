@@ -28,6 +28,7 @@ TBytes ReadFileBytes(const std::string &Path);
 std::vector<std::string> ReadTextLines(const std::string &Path);
 
 // Replaces Path by Bytes through a temporary file beside it and a rename, so a
-// failed or interrupted write leaves the old file whole.
+// failed or interrupted write leaves the old file whole. The file is readable
+// and writable by its owner only (mode 0600), whatever mode an older one had.
 void WriteFileAtomic(const std::string &Path, const TBytes &Bytes);
 void WriteFileAtomic(const std::string &Path, const std::string &Text);

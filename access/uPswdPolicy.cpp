@@ -193,6 +193,11 @@ void TPswdPolicy::Close()
     if (!FLoadFailed) Save(PolicyFile());
 }
 
+void TPswdPolicy::Commit()
+{
+    if (!FClosed && !FLoadFailed) Save(PolicyFile());
+}
+
 void TPswdPolicy::SetDefaults()
 {
     R.HistoryDepth = DefHistoryDepth;

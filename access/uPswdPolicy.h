@@ -68,6 +68,8 @@ public:
 
     // Saves at exit unless a load failed; raises on write errors.
     void Close();
+    // Saves now, unless a load failed or the policy is closed; raises on write errors.
+    void Commit();
     // Closes without saving: the owner failed to start, and files it could
     // not read are not written over.
     void Abandon() { FClosed = true; }

@@ -59,6 +59,12 @@ void TRoleModel::Close()
     if (FIntegrityOK) Save();
 }
 
+void TRoleModel::Commit()
+{
+    if (FClosed || !FIntegrityOK || FileContents() == FStored) return;
+    Save();
+}
+
 TRole *TRoleModel::GetRole(int32_t I) const { return ItemAt(Roles, I); }
 TAccessGroup *TRoleModel::GetGroup(int32_t I) const { return ItemAt(Groups, I); }
 TAccessObj *TRoleModel::GetAccessObj(int32_t I) const { return ItemAt(AccessObjs, I); }
@@ -299,26 +305,34 @@ void TRoleModel::Load()
     LoadGroups();
     LoadObjs();
     LoadRules();
+    FStored = FileContents();
 }
 
-void TRoleModel::Save() const
+TRoleModel::TFileContents TRoleModel::FileContents() const
 {
-    if (!DirectoryExists(FDataDir)) ForceDirectories(FDataDir);
     TBytes Objs;
     for (const auto &O : AccessObjs) Append(Objs, AccessObjRecToBytes(O->Rec()));
-    WriteFileAtomic(PathOf(AccessObjsFileName), Objs);
     TBytes Grps;
     for (const auto &G : Groups) Append(Grps, AccessGroupRecToBytes(G->Rec()));
-    WriteFileAtomic(PathOf(GroupsFileName), Grps);
     TBytes Rols, Rules;
     for (const auto &R : Roles) {
         Append(Rols, RoleRecToBytes(R->Rec()));
         for (int32_t I = 0; I < R->RightCount(); ++I) Append(Rules, AccessRuleRecToBytes(R->RightRec(I)));
     }
-    WriteFileAtomic(PathOf(RolesFileName), Rols);
-    WriteFileAtomic(PathOf(RulesFileName), Rules);
     std::string Check;
     for (const char *Name : {RolesFileName, AccessObjsFileName, GroupsFileName, RulesFileName})
         Check += FileCheckValue(Name) + "\n";
-    WriteFileAtomic(PathOf(RolesCheckFileName), Check);
+    return {{AccessObjsFileName, Objs},
+            {GroupsFileName, Grps},
+            {RolesFileName, Rols},
+            {RulesFileName, Rules},
+            {RolesCheckFileName, TBytes(Check.begin(), Check.end())}};
+}
+
+void TRoleModel::Save()
+{
+    if (!DirectoryExists(FDataDir)) ForceDirectories(FDataDir);
+    TFileContents Contents = FileContents();
+    for (const auto &[Name, Bytes] : Contents) WriteFileAtomic(PathOf(Name), Bytes);
+    FStored = std::move(Contents);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uAccessObj.h"
@@ -27,6 +28,9 @@ public:
 
     // Saves at exit, unless the stored set was not loaded; raises on write errors.
     void Close();
+    // Writes the files now when the model differs from what they hold, unless
+    // the stored set was not loaded or the model is closed; raises on write errors.
+    void Commit();
     // Closes without saving: the owner failed to start, and files it could
     // not read are not written over.
     void Abandon() { FClosed = true; }
@@ -76,7 +80,7 @@ public:
     void Clear();
     bool CheckIntegrity() const;
     void Load();
-    void Save() const;
+    void Save();
     // The check value of a record file, as "rolsh" holds it.
     static std::string FileCheckValue(const std::string &FileName);
 
@@ -86,6 +90,9 @@ private:
     void LoadGroups();
     void LoadObjs();
     void LoadRules();
+    // The name and the contents of each file, in the order they are written.
+    using TFileContents = std::vector<std::pair<const char *, TBytes>>;
+    TFileContents FileContents() const;
 
     std::vector<std::unique_ptr<TRole>> Roles;
     std::vector<std::unique_ptr<TAccessObj>> AccessObjs;
@@ -96,6 +103,8 @@ private:
     bool FIntegrityOK = false;
     bool FClosed = false;
     std::string FDataDir;
+    // What the files hold as far as this model knows: as loaded or last written.
+    TFileContents FStored;
 };
 
 // The names of the role files in the data folder.

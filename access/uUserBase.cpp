@@ -27,6 +27,17 @@ const char *const AccountsFileName = "udb";
 const char *const AccountsCheckFileName = "udbh";
 const char *const ConfigFileName = "udbconfig.ini";
 
+// Runs one file step; a failure is named to the user instead of ending the
+// operation, so one file that cannot be written costs no other change.
+template <class F> void Attempt(F Step)
+{
+    try {
+        Step();
+    } catch (const std::exception &E) {
+        ReportFileError(E.what());
+    }
+}
+
 // Keeps Ref on the account it named when the account at Index is removed.
 void FollowRemoval(int32_t &Ref, int32_t Index)
 {
@@ -54,6 +65,7 @@ TUserBase::TUserBase(TLoginControl *ALoginControl)
         FPolicy = std::make_unique<TPswdPolicy>(FDataDir);
         FRoleModel = std::make_unique<TRoleModel>(FDataDir);
         LoadConfig();
+        FStartedWithoutAccountsFile = !FileExists(FUserDir + AccountsFileName);
         Load(FUserDir + AccountsFileName);
     } catch (...) {
         if (FPolicy) FPolicy->Abandon();
@@ -75,14 +87,6 @@ TUserBase::~TUserBase()
 
 void TUserBase::SaveAllAtExit()
 {
-    // One file that cannot be written must not cost the others their changes.
-    auto Attempt = [](auto Step) {
-        try {
-            Step();
-        } catch (const std::exception &E) {
-            ReportFileError(E.what());
-        }
-    };
     Attempt([this] { SaveUsers(); });
     Attempt([this] { FPolicy->Close(); });
     Attempt([this] { FRoleModel->Close(); });
@@ -133,6 +137,7 @@ bool TUserBase::AddUserByRoleID(const std::string &Login, const std::string &Pas
     Index = UserCount() - 1;
     if (IsSysUser(Index)) Users.back()->SetUseAccExpired(false);
     Users.back()->UpdateSecurityHash();
+    WriteAccounts();
     return true;
 }
 
@@ -159,12 +164,18 @@ bool TUserBase::AddUser(const std::string &Login, const std::string &Password, c
 void TUserBase::DeleteUser(int32_t Index)
 {
     if (!UserAt(Index)) return;
+    RemoveUser(Index);
+    WriteAccounts();
+}
+
+void TUserBase::RemoveUser(int32_t Index)
+{
     Users.erase(Users.begin() + Index);
     FollowRemoval(CurUser, Index);
     FollowRemoval(LastUser, Index);
 }
 
-bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
+bool TUserBase::SetNewPassword(int32_t Index, const std::string &Password)
 {
     TUser *U = UserAt(Index);
     if (!U || !U->ChangePassword(Password, FPolicy->HistoryDepth())) return false;
@@ -172,9 +183,16 @@ bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
     return true;
 }
 
+bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
+{
+    if (!SetNewPassword(Index, Password)) return false;
+    WriteAccounts();
+    return true;
+}
+
 bool TUserBase::ResetPassword(int32_t Index, const std::string &Password)
 {
-    if (!ChangePassword(Index, Password)) return false;
+    if (!SetNewPassword(Index, Password)) return false;
     StartActivation(Index);
     return true;
 }
@@ -186,14 +204,25 @@ void TUserBase::StartActivation(int32_t Index)
     // A lifetime of 0 is an unlimited one: the password must still be changed
     // at the next login, but that login is never too late.
     const int64_t Lifetime = FPolicy->TempPswdValiditySec();
-    U->SetActivationDeadline(Lifetime == 0 ? EncodeDateTime(9999, 1, 1) : NowPlusSeconds(Lifetime));
+    U->SetActivationDeadline(Lifetime == 0 ? FarDateTime() : NowPlusSeconds(Lifetime));
     U->UpdateSecurityHash();
+    WriteAccounts();
 }
 
-bool TUserBase::IsCurrentPassword(int32_t Index, const std::string &Password) const
+TCheckUserResult TUserBase::CheckCurrentPassword(int32_t Index, const std::string &Password)
 {
-    const TUser *U = UserAt(Index);
-    return U && U->PasswordMatches(TrimControls(Password));
+    TUser *U = UserAt(Index);
+    if (!U) return curLoginFail;
+    TCheckUserResult R = CheckAccount(*U, U->GetLogin(), TrimControls(Password));
+    if (U->IsTempBlocked()) {
+        R = curTempBlocked;
+        if (Index == CurUser) {
+            Logout();
+            UpdateCaption();
+        }
+    }
+    WriteAccounts();
+    return R;
 }
 
 void TUserBase::ClearUsers()
@@ -217,23 +246,31 @@ bool TUserBase::IsSysUser(int32_t Index) const
 
 // ---- Login state ------------------------------------------------------------------
 
+TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, const std::string &Password)
+{
+    const int32_t FailsBefore = U.FailCount();
+    const TCheckUserResult R = U.CheckUser(Login, Password, FPolicy->PswdValiditySec());
+    // Every wrong password at or beyond the limit blocks anew from now, also
+    // one given during a block, which the check does not reveal; a block set
+    // to end later stays as it is.
+    const int32_t Limit = FPolicy->FailLimit();
+    if (Limit > 0 && U.FailCount() > FailsBefore && U.FailCount() >= Limit)
+        U.SetTempBlockUntil(std::max(U.TempBlockUntil(), NowPlusSeconds(FPolicy->TempBlockSec())));
+    return R;
+}
+
 TCheckUserResult TUserBase::Login(const std::string &Login, const std::string &Password)
 {
     const std::string L = TrimControls(Login), P = TrimControls(Password);
     for (int32_t I = 0; I < UserCount(); ++I) {
         TUser &U = *Users[static_cast<size_t>(I)];
-        const int32_t FailsBefore = U.FailCount();
-        const TCheckUserResult R = U.CheckUser(L, P, FPolicy->PswdValiditySec());
+        const TCheckUserResult R = CheckAccount(U, L, P);
         if (R == curLoginFail) continue;
-        // Every wrong password at or beyond the limit blocks anew from now,
-        // also one given during a block, which the check does not reveal.
-        const int32_t Limit = FPolicy->FailLimit();
-        if (Limit > 0 && U.FailCount() > FailsBefore && U.FailCount() >= Limit)
-            U.SetTempBlockUntil(NowPlusSeconds(FPolicy->TempBlockSec()));
         if (R == curValid) {
             CurUser = I;
             U.SetLastLogin(Now());
         }
+        WriteAccounts();
         return R;
     }
     return curLoginFail;
@@ -353,7 +390,42 @@ bool TUserBase::IsCurrentLogin(const std::string &Login) const
 
 uint32_t TUserBase::AddRoleOfType(const std::string &Tag, const std::string &Descr, TRoleType RoleType)
 {
-    return FRoleModel->AddRole(Tag, Descr, RoleType);
+    const uint32_t ID = FRoleModel->AddRole(Tag, Descr, RoleType);
+    WriteRoles();
+    return ID;
+}
+
+uint32_t TUserBase::AddGroup(const std::string &Name, const std::string &Descr)
+{
+    const uint32_t ID = FRoleModel->AddGroup(Name, Descr);
+    WriteRoles();
+    return ID;
+}
+
+uint32_t TUserBase::AddAccessObj(const std::string &Tag, const std::string &Descr, const std::string &GroupName)
+{
+    const uint32_t ID = FRoleModel->AddAccessObj(Tag, Descr, GroupName);
+    WriteRoles();
+    return ID;
+}
+
+void TUserBase::GrantAccess(const std::string &ObjTag, const std::string &RoleTag)
+{
+    FRoleModel->GrantAccessByTag(ObjTag, RoleTag);
+    WriteRoles();
+}
+
+bool TUserBase::GrantAccessByID(uint32_t ObjID, uint32_t RoleID)
+{
+    const bool Granted = FRoleModel->GrantAccess(ObjID, RoleID);
+    WriteRoles();
+    return Granted;
+}
+
+void TUserBase::RevokeAccess(const std::string &ObjTag, const std::string &RoleTag)
+{
+    FRoleModel->RevokeAccessByTag(ObjTag, RoleTag);
+    WriteRoles();
 }
 
 void TUserBase::MoveAccountsOfRole(uint32_t Old, const std::string &NewTag)
@@ -367,7 +439,7 @@ void TUserBase::MoveAccountsOfRole(uint32_t Old, const std::string &NewTag)
         if (New != 0)
             U.SetRoleID(static_cast<int32_t>(New));
         else
-            DeleteUser(I);
+            RemoveUser(I);
     }
 }
 
@@ -382,7 +454,10 @@ bool TUserBase::DeleteRoleAt(int32_t Index, const std::string &NewTag)
     const TRole *R = RoleAt(Index);
     if (!R || !R->IsUser()) return false;
     MoveAccountsOfRole(R->ID(), NewTag);
-    return FRoleModel->DeleteRole(Index);
+    const bool Deleted = FRoleModel->DeleteRole(Index);
+    WriteAccounts();
+    WriteRoles();
+    return Deleted;
 }
 
 // ---- Files and settings ---------------------------------------------------------------
@@ -420,6 +495,21 @@ void TUserBase::Save(const std::string &Path)
     }
     WriteFileAtomic(Path, Bytes);
     SaveHashFile();
+}
+
+void TUserBase::WriteAccounts()
+{
+    Attempt([this] { SaveUsers(); });
+}
+
+void TUserBase::WritePolicy()
+{
+    Attempt([this] { FPolicy->Commit(); });
+}
+
+void TUserBase::WriteRoles()
+{
+    Attempt([this] { FRoleModel->Commit(); });
 }
 
 void TUserBase::SaveHashFile()

@@ -1,7 +1,7 @@
 #pragma once
 // The user database of the running program: the accounts with the login state,
 // the password policy and the role model, read from the data folder when it is
-// made and written back when it is freed. It names the logged-in user on a
+// made and written back whenever they change and when it is freed. It names the logged-in user on a
 // label of the main window and opens the access-control windows, both reached
 // through the small interfaces below, which the window layers fill.
 #include <cstdint>
@@ -68,7 +68,8 @@ public:
     // of here, so no user base exists that could write over it.
     explicit TUserBase(TLoginControl *ALoginControl);
     // Writes the files: every one is attempted, and each that fails is named
-    // to the user.
+    // to the user. Every change of an account, and of the roles, is written
+    // when it is made as well, so that a crash loses none of them.
     ~TUserBase();
     TUserBase(const TUserBase &) = delete;
     TUserBase &operator=(const TUserBase &) = delete;
@@ -97,8 +98,14 @@ public:
     // The account must change its password before the policy's temporary-password
     // lifetime has passed, as after a reset.
     void StartActivation(int32_t Index);
-    // Password is the current password of the account (taken as a login takes it).
-    bool IsCurrentPassword(int32_t Index, const std::string &Password) const;
+    // Checks the current password of the account at Index (taken as a login
+    // takes it) as a login checks it, so that it cannot be guessed at more
+    // freely: a wrong one counts as a failed login and can start the temporary
+    // block. curPswdFail for a wrong password; curTempBlocked while the account
+    // is temporarily blocked, whatever the password, and the account is then
+    // logged out if it is the logged-in one; curLoginFail for an index outside
+    // the list; any other result means the password is right.
+    TCheckUserResult CheckCurrentPassword(int32_t Index, const std::string &Password);
     void ClearUsers();
     bool IsAdmin(int32_t Index) const;
     bool IsSysUser(int32_t Index) const;
@@ -139,17 +146,11 @@ public:
     TAccessGroup *GroupAt(int32_t Index) const { return FRoleModel->GetGroup(Index); }
     int32_t AccessObjCount() const { return FRoleModel->ObjCount(); }
     TAccessObj *AccessObjAt(int32_t Index) const { return FRoleModel->GetAccessObj(Index); }
-    uint32_t AddGroup(const std::string &Name, const std::string &Descr) { return FRoleModel->AddGroup(Name, Descr); }
-    uint32_t AddAccessObj(const std::string &Tag, const std::string &Descr, const std::string &GroupName)
-    {
-        return FRoleModel->AddAccessObj(Tag, Descr, GroupName);
-    }
-    void GrantAccess(const std::string &ObjTag, const std::string &RoleTag) { FRoleModel->GrantAccessByTag(ObjTag, RoleTag); }
-    bool GrantAccessByID(uint32_t ObjID, uint32_t RoleID) { return FRoleModel->GrantAccess(ObjID, RoleID); }
-    void RevokeAccess(const std::string &ObjTag, const std::string &RoleTag)
-    {
-        FRoleModel->RevokeAccessByTag(ObjTag, RoleTag);
-    }
+    uint32_t AddGroup(const std::string &Name, const std::string &Descr);
+    uint32_t AddAccessObj(const std::string &Tag, const std::string &Descr, const std::string &GroupName);
+    void GrantAccess(const std::string &ObjTag, const std::string &RoleTag);
+    bool GrantAccessByID(uint32_t ObjID, uint32_t RoleID);
+    void RevokeAccess(const std::string &ObjTag, const std::string &RoleTag);
     // The accounts of the role move to the role tagged NewTag, or are deleted
     // when it names no other role; then the role model deletes the role. A role
     // that is not ordinary is not deleted and its accounts stay as they are.
@@ -160,6 +161,16 @@ public:
     TRoleModel &RoleModel() const { return *FRoleModel; }
 
     // ---- Files and settings
+    // Write the accounts (with "udbh"), the policy or the role files now, for
+    // a change made to them directly. A file that fails to be written is named
+    // to the user and written again with the next change or at exit; files
+    // that failed to load are never written.
+    void WriteAccounts();
+    void WritePolicy();
+    void WriteRoles();
+    // The accounts file was missing when the user base was created: a new user
+    // database, the only one that gets the built-in accounts.
+    bool StartedWithoutAccountsFile() const { return FStartedWithoutAccountsFile; }
     const std::string &DataDir() const { return FDataDir; }
     const std::string &UserDir() const { return FUserDir; }
     // The built-in accounts' initial passwords of "udbconfig.ini".
@@ -180,6 +191,12 @@ public:
 private:
     void AddDefaultRoles();
     void MoveAccountsOfRole(uint32_t Old, const std::string &NewTag);
+    // DeleteUser and ChangePassword without writing the accounts.
+    void RemoveUser(int32_t Index);
+    bool SetNewPassword(int32_t Index, const std::string &Password);
+    // One password check of U as a login makes it, counting a wrong password
+    // against the policy's limit; the login and the current-password check share it.
+    TCheckUserResult CheckAccount(TUser &U, const std::string &Login, const std::string &Password);
     void ShowWindowsLogin(TFormAuthMode Mode);
     void SaveAllAtExit();
 
@@ -196,4 +213,5 @@ private:
     std::string FOperatorPassword = DefOperatorPassword;
     std::string FEngineerPassword = DefEngineerPassword;
     bool FLoadFailed = false;
+    bool FStartedWithoutAccountsFile = false;
 };

@@ -1,5 +1,6 @@
 #include "uUserBaseTypes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cmath>
@@ -74,7 +75,17 @@ TDateTime UnixSecToDateTime(int64_t Seconds)
     return static_cast<double>(UnixEpochDays) + static_cast<double>(Seconds) / 86400.0;
 }
 
-TDateTime NowPlusSeconds(int64_t Seconds) { return UnixSecToDateTime(DateTimeToUnixSec(Now()) + Seconds); }
+TDateTime FarDateTime() { return EncodeDateTime(9999, 1, 1); }
+
+TDateTime NowPlusSeconds(int64_t Seconds)
+{
+    const int64_t From = DateTimeToUnixSec(Now());
+    const int64_t Latest = DateTimeToUnixSec(FarDateTime());
+    const int64_t Duration = std::max<int64_t>(Seconds, 0);
+    // Compared before adding: the largest durations of the policy would overflow the sum.
+    if (Duration >= Latest - From) return FarDateTime();
+    return UnixSecToDateTime(From + Duration);
+}
 
 TDateTimeParts DecodeDateTime(TDateTime Value)
 {
@@ -184,12 +195,6 @@ bool UserRecordsEqual(const TUserRecord &A, const TUserRecord &B) { return UserR
 
 // ---- The account --------------------------------------------------------------
 
-namespace {
-
-TDateTime FarExpiry() { return EncodeDateTime(9999, 1, 1); }
-
-} // namespace
-
 TUser::TUser(int32_t RoleID)
 {
     InitDefaults();
@@ -212,7 +217,7 @@ void TUser::SetLogin(const std::string &Value) { Rec.Login = Utf8Cut(Value, Logi
 
 void TUser::SetComment(const std::string &Value) { Rec.Comment = Utf8Cut(Value, CommentCapacity); }
 
-TDateTime TUser::GetAccExpiry() const { return Rec.UseAccExpired ? Rec.AccExpiry : FarExpiry(); }
+TDateTime TUser::GetAccExpiry() const { return Rec.UseAccExpired ? Rec.AccExpiry : FarDateTime(); }
 
 void TUser::SetBlocked(bool B) { Rec.BlockedTime = B ? Now() : 0; }
 
@@ -227,7 +232,7 @@ void TUser::InitDefaults()
     Rec.FailCount = 0;
     Rec.RoleID = -1;
     Rec.Created = Now();
-    Rec.AccExpiry = FarExpiry();
+    Rec.AccExpiry = FarDateTime();
     Rec.UseAccExpired = true;
     Rec.ActivationDeadline = 0;
     Rec.BlockedTime = 0;
@@ -252,8 +257,6 @@ bool TUser::InHistory(const std::string &Password, size_t Depth) const
         if (VerifyPassword(Password, Rec.Passwords[I])) return true;
     return false;
 }
-
-bool TUser::PasswordMatches(const std::string &Password) const { return VerifyPassword(Password, Rec.Passwords[0]); }
 
 bool TUser::ChangePassword(const std::string &Password, uint8_t Depth)
 {

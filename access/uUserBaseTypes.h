@@ -69,7 +69,12 @@ void SetNowSource(std::function<TDateTime()> Source);
 // time-zone conversion; milliseconds are dropped.
 int64_t DateTimeToUnixSec(TDateTime Value);
 TDateTime UnixSecToDateTime(int64_t Seconds);
-// The current time in whole seconds, plus Seconds.
+// 9999-01-01 00:00:00, the latest moment the user base keeps: the expiry of an
+// account that never expires, and the end of every deadline that would lie later.
+TDateTime FarDateTime();
+// The current time in whole seconds plus Seconds, the way every deadline of the
+// user base is made: a moment past FarDateTime is FarDateTime, and a negative
+// duration counts as none, as the policy's setters take it.
 TDateTime NowPlusSeconds(int64_t Seconds);
 // The calendar date and time of day of a date-time, milliseconds dropped.
 struct TDateTimeParts {
@@ -154,8 +159,6 @@ public:
 
     void SetPassword(const std::string &Password);
     bool ChangePassword(const std::string &Password, uint8_t Depth);
-    // Password is the current one; nothing is counted.
-    bool PasswordMatches(const std::string &Password) const;
     TCheckUserResult CheckUser(const std::string &Login, const std::string &Password, int64_t ValiditySec);
     TUserStatus GetStatus() const;
     std::string GetStatusText() const;

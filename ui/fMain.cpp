@@ -51,8 +51,8 @@ void StartUserBase(TLoginControl *LoginControl)
     CreateUserBase(LoginControl);
     RoleOperator = AddRole("operator", "роль оператора");
     RoleEngineer = AddRole("engineer", "роль инженера");
-    UserOperator = AddUser("Operator", OperatorPassword(), "", "operator");
-    UserEngineer = AddUser("Engineer", EngineerPassword(), "", "engineer");
+    UserOperator = AddBuiltInUser("Operator", OperatorPassword(), "", "operator");
+    UserEngineer = AddBuiltInUser("Engineer", EngineerPassword(), "", "engineer");
     SetLastUser(UserOperator);
 }
 

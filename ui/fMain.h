@@ -117,8 +117,9 @@ extern TFormMain *FormMain;
 extern int32_t UserOperator, UserEngineer;
 extern uint32_t RoleOperator, RoleEngineer;
 // The user-base steps of the start-up: the user base on LoginControl, the
-// built-in roles and accounts (an account that exists keeps its password),
-// and "Operator" offered at the first login.
+// built-in roles and accounts (an account that exists keeps its password; a
+// user database that has an accounts file gets no new ones, so a deleted one
+// stays deleted), and "Operator" offered at the first login.
 void StartUserBase(TLoginControl *LoginControl);
 // Whether the logged-in user holds the operator role.
 bool IsOperator();

@@ -15,10 +15,14 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include <algorithm>
+
 #include "AccessWindowsFixture.h"
 #include "fAdminPanel.h"
 #include "fDelRole.h"
 #include "fUserEdit.h"
+#include "uPswdPolicy.h"
+#include "uUserRole.h"
 
 namespace {
 
@@ -449,4 +453,61 @@ TEST_F(AdminPanelTest, AdministratorsWorkSurvivesARestartAndNobodyStaysLoggedIn)
     EXPECT_TRUE(Base().UserAt(UserOperator)->IsBlocked());
     EXPECT_EQ(Base().Policy().MinLength(), 12);
     EXPECT_EQ(Base().UserAt(Admin)->GetLogin(), "admin");
+}
+
+TEST_F(AdminPanelTest, EveryChangeOfThePanelIsOnDiskAtOnce)
+{
+    OpenPanel([&] {
+        const struct {
+            const char *What;
+            std::function<void()> Change;
+        } Changes[] = {
+            {"block", [&] { Click(Users(), Block, 1); }},
+            {"temporary block",
+             [&] {
+                 Dialogs.Modals = {[](QDialog &) { FormTempBlock->ButtonApply->click(); }};
+                 Click(Users(), TempBlock, 2);
+             }},
+            {"temporary block lifted",
+             [&] {
+                 Dialogs.Answers = {true};
+                 Click(Users(), TempBlock, 2);
+             }},
+            {"unlimited", [&] { Click(Users(), Unlimited, 1); }},
+            {"edit",
+             [&] {
+                 Dialogs.Modals = {[](QDialog &) {
+                     FormAddEditUser->CheckGroupBlockItem[0]->click();
+                     FormAddEditUser->ButtonApply->click();
+                 }};
+                 Click(Users(), Edit, 2);
+             }},
+            {"delete",
+             [&] {
+                 Dialogs.Answers = {true};
+                 Click(Users(), Delete, 2);
+             }},
+        };
+        const auto Same = [](const std::vector<TUserRecord> &A, const std::vector<TUserRecord> &B) {
+            return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), UserRecordsEqual);
+        };
+        for (const auto &C : Changes) {
+            SCOPED_TRACE(C.What);
+            AdvanceSec(1);
+            const std::vector<TUserRecord> Before = StoredAccounts();
+            C.Change();
+            EXPECT_TRUE(StoredAsInMemory());
+            EXPECT_FALSE(Same(StoredAccounts(), Before)); // the change was one
+        }
+
+        // The policy when it is saved, the roles when one is blocked.
+        FormAdminPanel->SEMinPswdLen->setValue(12);
+        FormAdminPanel->ButtonSave->click();
+        EXPECT_EQ(PswdPolicyRecFromBytes(ReadFileBytes(Dir + "pp").data()).MinLength, 12);
+        Click(Roles(), 1, 3);
+        ASSERT_TRUE(Base().RoleAt(2)->Blocked());
+        const TBytes Roles = ReadFileBytes(Dir + "rols");
+        ASSERT_EQ(Roles.size(), 4 * RoleRecSize);
+        EXPECT_TRUE(RoleRecFromBytes(Roles.data() + 2 * RoleRecSize).Blocked);
+    });
 }

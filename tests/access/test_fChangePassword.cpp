@@ -233,3 +233,39 @@ TEST_F(PasswordDialogTest, ResetNeedsNoCurrentPasswordAndStartsTheActivation)
     EXPECT_TRUE(FormChangePswd->EditNewPswd1->text().isEmpty());
     EXPECT_EQ(Base().Login("Engineer", "Temp0rary!"), curNotActive);
 }
+
+TEST_F(PasswordDialogTest, WrongCurrentPasswordsBlockTheAccountAndLogItOut)
+{
+    const std::string Wrong = "Неверный текущий пароль";
+    const std::string Blocked = "Учетная запись временно заблокирована.\nВремя разблокировки: 14.03.2026 10:05:00";
+    ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+    Base().UpdateCaption();
+    const int Result = Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+        for (int I = 1; I <= 5; ++I) {
+            Fill("guess", "Abcdef1!", "Abcdef1!");
+            FormChangePswd->ButtonSave->click();
+        }
+    });
+    // Four failures as at the login; the fifth blocks and closes the dialog.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{Wrong, Wrong, Wrong, Wrong, Blocked}));
+    EXPECT_EQ(Result, QDialog::Rejected);
+    EXPECT_TRUE(FormChangePswd->EditOldPswd->text().isEmpty());
+    EXPECT_EQ(Base().UserAt(UserOperator)->FailCount(), 5);
+    EXPECT_EQ(Base().CurUserIndex(), -1);
+    EXPECT_EQ(Label->text().toStdString(), "Войти");
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    EXPECT_TRUE(StoredAsInMemory());
+
+    // Beyond the limit every wrong password blocks at once, also when the dialog
+    // activates an account for the login dialog; whoever is logged in stays so.
+    ASSERT_EQ(Base().Login("Engineer", "6095"), curValid);
+    ASSERT_TRUE(Base().ResetPassword(UserOperator, "Temp0rary!"));
+    Base().UserAt(UserOperator)->SetTempBlockUntil(0);
+    Dialogs.Shown.clear();
+    Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+        Fill("Temp0rary?", "Abcdef1!", "Abcdef1!");
+        FormChangePswd->ButtonSave->click();
+    });
+    EXPECT_EQ(Messages(), std::vector<std::string>{Blocked});
+    EXPECT_EQ(Base().CurUserIndex(), UserEngineer);
+}

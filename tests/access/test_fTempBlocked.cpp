@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <climits>
+
 #include "AccessWindowsFixture.h"
 #include "fDTPicker.h"
 
@@ -61,4 +63,18 @@ TEST_F(TempBlockDialogTest, ApplyingUntouchedBlocksForThePolicysDuration)
     }};
     FormTempBlock->ShowFor(1);
     EXPECT_DOUBLE_EQ(Base().UserAt(1)->TempBlockUntil(), EncodeDateTime(2026, 4, 1, 8, 30, 15));
+}
+
+TEST_F(TempBlockDialogTest, TheLongestBlockEndsAtTheFarDate)
+{
+    Base().Policy().SetTempBlockSec(INT64_MAX);
+    Dialogs.Modals = {[](QDialog &) {
+        EXPECT_EQ(FormTempBlock->DTPickerTempBlock->text().toStdString(), "01.01.9999 00:00:00");
+        FormTempBlock->ButtonApply->click();
+    }};
+    FormTempBlock->ShowFor(0);
+    EXPECT_DOUBLE_EQ(Base().UserAt(0)->TempBlockUntil(), EncodeDateTime(9999, 1, 1));
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    // On disk at once.
+    EXPECT_TRUE(StoredAsInMemory());
 }

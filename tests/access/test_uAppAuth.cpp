@@ -34,6 +34,7 @@ TEST_F(AppAuthTest, EveryRoutineNeedsTheUserBase)
         {"AddUserByRoleID", [] { AddUserByRoleID("l", "p", "c", 1); }},
         {"AddSysUser", [] { AddSysUser("l", "p", "c"); }},
         {"AddAdministrator", [] { AddAdministrator("l", "p", "c"); }},
+        {"AddBuiltInUser", [] { AddBuiltInUser("l", "p", "c", "r"); }},
         {"SetLastUser", [] { SetLastUser(0); }},
         {"AddAccessGroup", [] { AddAccessGroup("g", "d"); }},
         {"AddAccessObj", [] { AddAccessObj("o", "d", "g"); }},
@@ -120,4 +121,26 @@ TEST_F(AppAuthTest, AccountsAndRoles)
     EXPECT_EQ(UserBase->LastUserLogin(), "y");
     EXPECT_EQ(OperatorPassword(), "5870");
     EXPECT_EQ(EngineerPassword(), "6095");
+}
+
+TEST_F(AppAuthTest, BuiltInAccountsOnlyIntoANewUserDatabase)
+{
+    CreateUserBase(nullptr);
+    AddRole("operator", "");
+    EXPECT_EQ(AddBuiltInUser("Operator", "5870", "", "operator"), 0);
+    EXPECT_EQ(AddBuiltInUser(" OPERATOR ", "other", "", "operator"), 0); // the existing one, unchanged
+    EXPECT_EQ(UserBase->Login("Operator", "5870"), curValid);
+    UserBase->DeleteUser(0);
+    FreeUserBase();
+
+    // The accounts file exists now, empty: the deleted account stays deleted.
+    CreateUserBase(nullptr);
+    EXPECT_EQ(AddBuiltInUser("Operator", "5870", "", "operator"), -1);
+    EXPECT_EQ(UserBase->UserCount(), 0);
+    EXPECT_EQ(RaisedBy([] { AddBuiltInUser("Operator", "5870", std::string(256, 'c'), "operator"); }),
+              "Длина описания не должна превышать 255");
+    // An account added otherwise is found by its login.
+    AddUser("Operator", "new", "", "operator");
+    EXPECT_EQ(AddBuiltInUser("operator", "5870", "", "operator"), 0);
+    EXPECT_EQ(UserBase->Login("Operator", "5870"), curPswdFail);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "FakeCoreUI.h"
 #include "UserBaseFixture.h"
@@ -103,14 +106,15 @@ protected:
 
 // ---- Files -------------------------------------------------------------------------
 
-TEST_F(UserBaseTest, FirstStartWritesTheBuiltInAccountsHashedAtExit)
+TEST_F(UserBaseTest, FirstStartWritesTheBuiltInAccountsHashed)
 {
     StartUserBase(nullptr);
     EXPECT_EQ(UserOperator, 0);
     EXPECT_EQ(UserEngineer, 1);
     EXPECT_EQ(Base().LastUserLogin(), "Operator");
     EXPECT_EQ(Base().CurUserIndex(), -1);
-    EXPECT_FALSE(FileExists(Udb()));
+    // On disk at once, not only at exit.
+    EXPECT_EQ(ReadFileBytes(Udb()).size(), 2 * UserRecordSize);
     FreeUserBase();
 
     const TBytes Udb = ReadFileBytes(this->Udb());
@@ -221,6 +225,91 @@ TEST_F(UserBaseTest, DeletedAccountsStayDeleted)
     EXPECT_FALSE(FileExists(Dir + "udbh"));
 }
 
+TEST_F(UserBaseTest, BuiltInAccountsGoOnlyIntoANewUserDatabase)
+{
+    StartUserBase(nullptr);
+    Base().DeleteUser(UserOperator);
+    Restart();
+    // A deleted built-in account does not come back with its initial password.
+    EXPECT_EQ(Base().UserCount(), 1);
+    EXPECT_EQ(UserOperator, -1);
+    EXPECT_EQ(UserEngineer, 0);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curLoginFail);
+    EXPECT_EQ(Base().LastUserLogin(), "");
+    // Nor do both after every account was deleted: the empty file keeps them deleted.
+    Base().DeleteUser(0);
+    Restart();
+    EXPECT_EQ(Base().UserCount(), 0);
+    EXPECT_EQ(UserEngineer, -1);
+    // The built-in roles come back, giving nobody access.
+    EXPECT_NE(Base().RoleModel().IndexOfRoleTag("operator"), -1);
+    // Without the accounts file the user database is new again.
+    FreeUserBase();
+    fs::remove(Udb());
+    StartUserBase(nullptr);
+    EXPECT_EQ(Base().UserCount(), 2);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curValid);
+}
+
+TEST_F(UserBaseTest, EveryAccountChangeIsOnDiskAtOnce)
+{
+    StartUserBase(nullptr);
+    const struct {
+        const char *What;
+        std::function<void()> Change;
+    } Changes[] = {
+        {"wrong password", [&] { Base().Login("Operator", "bad"); }},
+        {"login", [&] { Base().Login("Operator", "5870"); }},
+        {"lockout", [&] { for (int I = 0; I < 5; ++I) Base().Login("Engineer", "bad"); }},
+        {"wrong current password", [&] { Base().CheckCurrentPassword(0, "bad"); }},
+        {"password change", [&] { Base().ChangePassword(0, "Qwerty1!"); }},
+        {"reset", [&] { Base().ResetPassword(1, "Temp1!pw"); }},
+        {"new account", [&] { Base().AddUser("new", "p", "", "operator"); }},
+        {"activation", [&] { Base().StartActivation(2); }},
+        {"role moved", [&] { Base().DeleteRole("operator", "engineer"); }},
+        {"deleted account", [&] { Base().DeleteUser(2); }},
+    };
+    for (const auto &C : Changes) {
+        SCOPED_TRACE(C.What);
+        AdvanceSec(1); // every stamp differs from the one before
+        C.Change();
+        EXPECT_TRUE(StoredAsInMemory());
+        EXPECT_EQ(ReadFileBytes(Dir + "udbh"), TBytes{'\n'});
+    }
+    // The lockout is on disk: after a crash the account is still blocked.
+    EXPECT_DOUBLE_EQ(StoredAccounts().at(1).TempBlockUntil, Account(1).TempBlockUntil());
+    EXPECT_GT(Account(1).TempBlockUntil(), Clock);
+
+    // So are the roles, whenever they change.
+    const auto StoredRoles = [this] { return ReadFileBytes(Dir + "rols"); };
+    Base().AddUserRole("extra", "");
+    EXPECT_TRUE(Contains(StoredRoles(), "extra"));
+    EXPECT_FALSE(Contains(StoredRoles(), "operator"));
+    EXPECT_TRUE(Base().DeleteRole("extra", ""));
+    EXPECT_FALSE(Contains(StoredRoles(), "extra"));
+}
+
+TEST_F(UserBaseTest, FilesAreReadableByTheirOwnerOnly)
+{
+    const char *const Names[] = {"udb", "udbh", "pp", "pph", "rols", "rolsao", "rolsgo", "rolsar", "rolsh"};
+    const auto ModeOf = [this](const char *Name) { return fs::status(Dir + Name).permissions() & fs::perms::all; };
+    const mode_t PreviousMask = umask(0); // would let every new file be read by anyone
+    StartUserBase(nullptr);
+    FreeUserBase();
+    for (const char *Name : Names) EXPECT_EQ(ModeOf(Name), fs::perms::owner_read | fs::perms::owner_write) << Name;
+
+    // Older files readable by all, and a temporary file an interrupted write left, are replaced.
+    for (const char *Name : Names) fs::permissions(Dir + Name, fs::perms::all);
+    WriteFileAtomic(Udb() + ".tmp", "stale");
+    fs::permissions(Udb() + ".tmp", fs::perms::all);
+    StartUserBase(nullptr);
+    Base().Login("Operator", "bad");
+    FreeUserBase();
+    umask(PreviousMask);
+    for (const char *Name : Names) EXPECT_EQ(ModeOf(Name), fs::perms::owner_read | fs::perms::owner_write) << Name;
+    EXPECT_FALSE(fs::exists(Udb() + ".tmp"));
+}
+
 TEST_F(UserBaseTest, FilesThatFailToLoadAreNotWrittenOver)
 {
     StartUserBase(nullptr);
@@ -245,6 +334,7 @@ TEST_F(UserBaseTest, EveryFileIsAttemptedAtExitAndEachFailureNamed)
     WriteDataFile("udbconfig.ini", "Dir=" + Root + "/blocker/\n");
     fs::create_directory(Dir + "rolsao"); // no file can replace it
     StartUserBase(nullptr);
+    UI.Messages.clear(); // the writes of the start-up have failed as well
     FreeUserBase();
     ASSERT_EQ(UI.Messages.size(), 2u);
     EXPECT_NE(UI.Messages[0].find(Root + "/blocker/udb"), std::string::npos) << UI.Messages[0];
@@ -356,8 +446,9 @@ TEST_F(UserBaseTest, PasswordChangeAndReset)
     StartUserBase(nullptr);
     EXPECT_FALSE(Base().ChangePassword(0, "5870")); // the history (depth 1) refuses it
     EXPECT_FALSE(Base().ChangePassword(9, "x"));
-    EXPECT_TRUE(Base().IsCurrentPassword(0, " 5870 "));
-    EXPECT_FALSE(Base().IsCurrentPassword(0, "5871"));
+    EXPECT_EQ(Base().CheckCurrentPassword(0, " 5870 "), curValid);
+    EXPECT_EQ(Base().CheckCurrentPassword(0, "5871"), curPswdFail);
+    EXPECT_EQ(Base().CheckCurrentPassword(9, "5870"), curLoginFail);
 
     ASSERT_TRUE(Base().ResetPassword(0, "temp"));
     EXPECT_DOUBLE_EQ(Base().UserAt(0)->ActivationDeadline(), NowPlusSeconds(432000));
@@ -448,6 +539,67 @@ TEST_F(UserBaseTest, FailLimitBlocksAndEveryWrongPasswordRenewsTheBlock)
     AdvanceSec(1);
     EXPECT_EQ(Base().Login("Operator", "5870"), curValid);
     EXPECT_EQ(Op.FailCount(), 0);
+}
+
+TEST_F(UserBaseTest, LongestDurationsEndAtTheFarDate)
+{
+    StartUserBase(nullptr);
+    Base().Policy().SetTempBlockSec(INT64_MAX);
+    Base().Policy().SetTempPswdValiditySec(INT64_MAX);
+    const TDateTime Far = EncodeDateTime(9999, 1, 1);
+    for (int I = 0; I < 5; ++I) Base().Login("Operator", "bad");
+    EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), Far);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    ASSERT_TRUE(Base().ResetPassword(1, "temp"));
+    EXPECT_DOUBLE_EQ(Account(1).ActivationDeadline(), Far);
+    AdvanceSec(100 * 365 * 86400.0);
+    EXPECT_EQ(Base().Login("Engineer", "temp"), curNotActive);
+}
+
+TEST_F(UserBaseTest, WrongPasswordsNeverShortenABlock)
+{
+    StartUserBase(nullptr);
+    // A week set by an administrator stays a week.
+    const TDateTime Week = NowPlusSeconds(7 * 86400);
+    Account(0).SetTempBlockUntil(Week);
+    for (int I = 0; I < 6; ++I) EXPECT_EQ(Base().Login("Operator", "bad"), curTempBlocked);
+    EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), Week);
+    // A block ending sooner than the policy's lasts the policy's time from the failure.
+    Account(1).SetTempBlockUntil(NowPlusSeconds(10));
+    for (int I = 0; I < 5; ++I) Base().Login("Engineer", "bad");
+    EXPECT_DOUBLE_EQ(Account(1).TempBlockUntil(), NowPlusSeconds(300));
+}
+
+TEST_F(UserBaseTest, WrongCurrentPasswordsCountAsFailedLogins)
+{
+    InstallWindows();
+    StartUserBase(&Label);
+    ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+    Base().UpdateCaption();
+    for (int I = 1; I <= 4; ++I) {
+        EXPECT_EQ(Base().CheckCurrentPassword(0, "bad"), curPswdFail);
+        EXPECT_EQ(Account(0).FailCount(), I);
+    }
+    EXPECT_EQ(Base().CurUserIndex(), 0);
+    // The fifth blocks as at a login, and the account is logged out.
+    EXPECT_EQ(Base().CheckCurrentPassword(0, "bad"), curTempBlocked);
+    EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), NowPlusSeconds(300));
+    EXPECT_EQ(Base().CurUserIndex(), -1);
+    EXPECT_EQ(Label.Caption, "Войти");
+    // During the block no password is taken, here or at the login.
+    EXPECT_EQ(Base().CheckCurrentPassword(0, "5870"), curTempBlocked);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+
+    // Another account's block leaves the logged-in user as he is.
+    ASSERT_EQ(Base().Login("Engineer", "6095"), curValid);
+    Account(0).SetTempBlockUntil(0);
+    for (int I = 0; I < 5; ++I) Base().CheckCurrentPassword(0, "bad");
+    EXPECT_TRUE(Account(0).IsTempBlocked());
+    EXPECT_EQ(Base().CurUserIndex(), 1);
+    // Once the block has ended, the right password clears the count, as a login does.
+    AdvanceSec(301);
+    EXPECT_EQ(Base().CheckCurrentPassword(0, "5870"), curValid);
+    EXPECT_EQ(Account(0).FailCount(), 0);
 }
 
 TEST_F(UserBaseTest, FailLimitZeroNeverBlocks)

@@ -64,6 +64,34 @@ TEST(DateTime, DayCountsAndUnixSeconds)
     EXPECT_GT(Real, EncodeDateTime(2020, 1, 1));
 }
 
+TEST_F(AccountTest, DeadlinesFromNowStopAtTheFarDate)
+{
+    Clock = EncodeDateTime(2026, 3, 14, 10, 0, 0, 700); // whole seconds count
+    const TDateTime Far = EncodeDateTime(9999, 1, 1);
+    const int64_t ToFar = DateTimeToUnixSec(Far) - DateTimeToUnixSec(EncodeDateTime(2026, 3, 14, 10));
+    const struct {
+        int64_t Seconds;
+        TDateTime Expected;
+    } Cases[] = {
+        {0, EncodeDateTime(2026, 3, 14, 10)},
+        {300, EncodeDateTime(2026, 3, 14, 10, 5)},
+        {ToFar - 1, EncodeDateTime(9998, 12, 31, 23, 59, 59)},
+        {ToFar, Far},
+        {ToFar + 1, Far},
+        {INT64_MAX / 1000, Far},
+        {INT64_MAX - 1, Far},
+        {INT64_MAX, Far},
+        // No duration is negative: such a value counts as none.
+        {-1, EncodeDateTime(2026, 3, 14, 10)},
+        {INT64_MIN, EncodeDateTime(2026, 3, 14, 10)},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Seconds);
+        EXPECT_EQ(DateTimeText(NowPlusSeconds(C.Seconds)), DateTimeText(C.Expected));
+        EXPECT_LE(NowPlusSeconds(C.Seconds), Far);
+    }
+}
+
 TEST_F(AccountTest, DefaultOperatorRecordBytes)
 {
     const TUser User = TUser::CreateAccount("Operator", "5870", "", 3);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fMain.h"
 #include "uAppAuth.h"
@@ -42,6 +43,29 @@ protected:
     {
         ForceDirectories(Dir);
         WriteFileAtomic(Dir + Name, Text);
+    }
+    // The accounts as the accounts file holds them now: all a crash would leave.
+    std::vector<TUserRecord> StoredAccounts() const
+    {
+        std::vector<TUserRecord> Accounts;
+        const std::string Path = UserBase->UserDir() + "udb";
+        if (!FileExists(Path)) return Accounts;
+        const TBytes Bytes = ReadFileBytes(Path);
+        for (size_t Pos = 0; Pos + UserRecordSize <= Bytes.size(); Pos += UserRecordSize)
+            Accounts.push_back(UserRecordFromBytes(Bytes.data() + Pos));
+        return Accounts;
+    }
+    // The accounts file holds every account exactly as the user base does.
+    ::testing::AssertionResult StoredAsInMemory() const
+    {
+        const std::vector<TUserRecord> Stored = StoredAccounts();
+        if (Stored.size() != static_cast<size_t>(UserBase->UserCount()))
+            return ::testing::AssertionFailure()
+                   << Stored.size() << " accounts stored, " << UserBase->UserCount() << " in memory";
+        for (size_t I = 0; I < Stored.size(); ++I)
+            if (!UserRecordsEqual(Stored[I], UserBase->UserAt(static_cast<int32_t>(I))->GetRec()))
+                return ::testing::AssertionFailure() << "account " << I << " differs from its stored record";
+        return ::testing::AssertionSuccess();
     }
     // Exit, and start again on the same files as the main window does.
     void Restart(TLoginControl *Label = nullptr)
