@@ -253,8 +253,11 @@ TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, con
     // Every wrong password at or beyond the limit blocks anew from now, also
     // one given during a block, which the check does not reveal; a block set
     // to end later stays as it is.
+    // A count already at its largest (a damaged or crafted record) stays
+    // there, so it cannot show the failure by growing.
+    const bool Failed = U.FailCount() > FailsBefore || (FailsBefore == INT32_MAX && R != curLoginFail && R != curValid);
     const int32_t Limit = FPolicy->FailLimit();
-    if (Limit > 0 && U.FailCount() > FailsBefore && U.FailCount() >= Limit)
+    if (Limit > 0 && Failed && U.FailCount() >= Limit)
         U.SetTempBlockUntil(std::max(U.TempBlockUntil(), NowPlusSeconds(FPolicy->TempBlockSec())));
     return R;
 }

@@ -570,6 +570,17 @@ TEST_F(UserBaseTest, WrongPasswordsNeverShortenABlock)
     EXPECT_DOUBLE_EQ(Account(1).TempBlockUntil(), NowPlusSeconds(300));
 }
 
+TEST_F(UserBaseTest, AFailCountAtItsLargestStillBlocks)
+{
+    StartUserBase(nullptr);
+    TUserRecord Rec = Account(0).GetRec();
+    Rec.FailCount = INT32_MAX;
+    Account(0).SetRec(Rec);
+    EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail);
+    EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+    EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), NowPlusSeconds(300));
+}
+
 TEST_F(UserBaseTest, WrongCurrentPasswordsCountAsFailedLogins)
 {
     InstallWindows();
