@@ -178,6 +178,39 @@ TEST_F(SettingsDialog, EditingAVariableKeepsAnUntouchedValueExactly)
     EXPECT_EQ(RowOf(form->StringGrid3, 1), (std::vector<std::string>{"f", "B", "5", "число"}));
 }
 
+TEST_F(SettingsDialog, ATypeOutsideTheListIsShownAndKeptAsTheFirstType)
+{
+    // Type codes a file may hold that the list does not offer.
+    for (const int32_t stored : {7, -3, 5}) {
+        SCOPED_TRACE(stored);
+        AddVariable("v", stored, "", 1);
+        FillSettingsDialog();
+        ThenCancel();
+        form->BitBtn10Click();
+        EXPECT_EQ(FormVar->ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(Vars[0]->VarType, stored); // Cancel changes nothing
+
+        ThenOK(*FormVar);
+        form->BitBtn10Click();
+        EXPECT_EQ(Vars[0]->VarType, 0);
+        EXPECT_EQ(RowOf(form->StringGrid3, 1)[1], "R");
+
+        // "Добавить" right after: the editor still shows the first type.
+        Vars[0]->VarType = stored;
+        ThenCancel();
+        form->BitBtn10Click();
+        dialogs.Modals.push_back([](QDialog &) {
+            FormVar->Edit1->setText("w");
+            FormVar->BitBtn1Click();
+        });
+        form->BitBtn9Click();
+        ASSERT_EQ(VarCount, 2);
+        EXPECT_EQ(Vars[1]->VarType, 0);
+        DeleteVariable(1);
+        DeleteVariable(0);
+    }
+}
+
 TEST_F(SettingsDialog, ARefusedEditorInputChangesNothing)
 {
     AddVariable("e", 0, "", 1);
