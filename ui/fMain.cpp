@@ -177,8 +177,7 @@ void TFormMain::MenuItem4Click()
         BitBtn5Click();
         return;
     }
-    SaveProject(ProjectFile);
-    UpdateMainCaption();
+    SaveProjectAs(ProjectFile);
 }
 
 void TFormMain::BitBtn5Click()
@@ -186,11 +185,19 @@ void TFormMain::BitBtn5Click()
     std::string chosen = ProjectFile;
     if (!Dialogs().ChooseSaveFile(chosen))
         return;
-    ProjectFile = chosen;
-    std::string name, unusedExt;
-    SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
-    ProjectFileName = name;
-    SaveProject(ProjectFile);
+    SaveProjectAs(chosen);
+}
+
+// The caption, the settings and the next Save name the file on disk, not
+// the name typed; a failed save keeps the file the project had.
+void TFormMain::SaveProjectAs(const std::string &FileName)
+{
+    if (SaveProject(FileName)) {
+        ProjectFile = ProjectSaveName(FileName);
+        std::string name, unusedExt;
+        SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
+        ProjectFileName = name;
+    }
     UpdateMainCaption();
 }
 
