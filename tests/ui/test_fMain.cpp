@@ -2,6 +2,9 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <memory>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QLineEdit>
@@ -39,6 +42,22 @@ TEST(FormMain, StartUpState)
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form.BitBtn7->toolTip().toStdString(), "Запуск");
     EXPECT_EQ(form.BitBtn1->text().toStdString(), "Блоки");
+}
+
+TEST(FormMain, TheToolBarStaysHiddenAndTheTabKeepsItsWidth)
+{
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window's context menu (on the menu bar) offers no way to show the tool bar.
+    std::unique_ptr<QMenu> menu(form.createPopupMenu());
+    if (menu)
+        for (QAction *action : menu->actions())
+            EXPECT_NE(action, form.ToolBar1->toggleViewAction()) << action->text().toStdString();
+    EXPECT_FALSE(form.ToolBar1->isVisible());
+    // The diagram tab is as wide as its name, not the whole bar.
+    const int bar = form.TabControl1->width();
+    EXPECT_LT(form.TabControl1->tabRect(0).width(), bar / 2) << bar;
 }
 
 TEST(FormMain, AddMessageAppendsLines)
