@@ -72,10 +72,13 @@ void TFormLog1::ReturnHome()
 
 void TFormLog1::SetOwner(QWidget *Owner)
 {
+    // An open window keeps its place; one not shown yet is placed when shown.
+    const bool shown = isVisible();
     const QRect frame = geometry();
     Qt::WindowFlags flags = windowFlags();
     // Above an owner that stays on top, the window must stay on top as well.
     flags.setFlag(Qt::WindowStaysOnTopHint, Owner && Owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     setParent(Owner, flags);
-    setGeometry(frame);
+    if (shown)
+        setGeometry(frame);
 }
