@@ -246,6 +246,24 @@ void TBDiagObject::ClearConnectors()
     ConnectorCount = 0;
 }
 
+void TBDiagObject::SetCaseExits(int32_t N)
+{
+    if (N < 1 || N > MaxCaseExits)
+        return;
+    ClearConnectors();
+    AddConnectors(N + 1);
+    Connectors[0].VerticalAnchor = 2;
+    Connectors[0].HorizontalAnchor = 1;
+    const int32_t step = int32_t(std::llrint(double(Width) / (N + 1)));
+    for (int32_t i = 1; i <= N; ++i) {
+        TBDiagConnector &c = Connectors[size_t(i)];
+        c.VerticalAnchor = 3;
+        c.HorizontalAnchor = 0;
+        c.DX = ClampToInt(int64_t(i) * step);
+    }
+    UpdateGeometry();
+}
+
 // ---- links ----
 
 TBDiagLink::TBDiagLink(TBDiag *ADiag) : Diag(ADiag)

@@ -41,6 +41,24 @@ extern TPictureControl *ImageSprite;
 
 int32_t SnapToGrid(int32_t V);
 
+// The widest diagram image the window system can show (its coordinates are
+// 16-bit): no block wider than this is ever seen, whatever a file says.
+constexpr int32_t MaxDiagramWidth = 32767;
+// The most exits a case block of this width holds with its exits at least a
+// connector's diameter apart. A width beyond any diagram counts as the widest
+// one, so the result never exceeds MaxCaseExits.
+constexpr int32_t CaseExitLimit(int32_t Width)
+{
+    // N exits are spread Width / (N + 1) apart, taken to the nearest integer
+    // (ties to even): that is at least 2R exactly when Width / (N + 1) is at
+    // least 2R - 1/2, that is when N + 1 <= 2 Width / (4R - 1).
+    const int64_t w = Width < 0 ? 0 : Width > MaxDiagramWidth ? MaxDiagramWidth : Width;
+    const int64_t n = 2 * w / (4 * ConnectorRadius - 1) - 1;
+    return n < 0 ? 0 : int32_t(n);
+}
+// The most exits of any case block a diagram can show.
+constexpr int32_t MaxCaseExits = CaseExitLimit(MaxDiagramWidth);
+
 // Block kinds.
 constexpr int32_t bkNone = 0;
 constexpr int32_t bkStart = 11, bkEnd = 12, bkGoTo = 13;
@@ -149,6 +167,9 @@ public:
     void ResetConnectorStates();
     void AddConnectors(int32_t n);
     void ClearConnectors();
+    // A case block's connectors for N exits: 0 at the top middle, 1..N spread
+    // along the bottom edge. N outside 1..MaxCaseExits changes nothing.
+    void SetCaseExits(int32_t N);
 
     // Painting: Draw is DrawWithoutLinks, then DrawLinks, as one block's
     // repaint always is; a full repaint of the diagram paints the links itself.

@@ -394,6 +394,9 @@ void ExecCase()
     if (Lines.size() >= 4) {
         const int32_t Value = TextToInt(GetVariableText(Lines[0]));
         const int32_t Count = TextToInt(Lines[1]);
+        if (Count > MaxCaseExits)
+            throw std::runtime_error("Case: выходов " + IntToText(Count) + ", а блок вмещает не более " +
+                                     IntToText(MaxCaseExits));
         // Exit Count has no value line; exits 1 .. Count-1 have lines 2 .. Count.
         if (Count > int32_t(Lines.size()) - 1)
             throw std::runtime_error("Case: выходов " + IntToText(Count) + ", а строк значений " + IntToText(int32_t(Lines.size()) - 2));

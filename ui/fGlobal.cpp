@@ -430,7 +430,7 @@ void TFormGlobal::BitBtn9Click()
 {
     VarAdding = true;
     if (ShownWithOK(*FormVar))
-        AddVariable(S(FormVar->Edit1->text()), FormVar->ComboBox1->currentIndex(), S(FormVar->Edit3->text()),
+        AddVariable(S(FormVar->Edit1->text()), FormVar->ChosenType(), S(FormVar->Edit3->text()),
                     TextToFloat(S(FormVar->Edit2->text())));
     FillVarGrid();
 }
@@ -445,7 +445,7 @@ void TFormGlobal::BitBtn10Click()
     FormVar->Edit1->setText(Q(Vars[i]->Name));
     FormVar->Edit2->setText(Q(shownValue));
     FormVar->Edit3->setText(Q(Vars[i]->Comment));
-    FormVar->ComboBox1->setCurrentIndex(Vars[i]->VarType);
+    FormVar->ShowType(Vars[i]->VarType);
     const bool ok = ShownWithOK(*FormVar);
     i = CurrentItem(StringGrid3, VarCount, Vars.size());
     if (ok && i >= 0) {
@@ -456,9 +456,7 @@ void TFormGlobal::BitBtn10Click()
         v.Name = S(FormVar->Edit1->text());
         v.Value = value;
         v.Comment = S(FormVar->Edit3->text());
-        // A type code the list does not offer stays as it is.
-        if (FormVar->ComboBox1->currentIndex() >= 0)
-            v.VarType = FormVar->ComboBox1->currentIndex();
+        v.VarType = FormVar->ChosenType();
     }
     FillVarGrid();
 }

@@ -1,5 +1,6 @@
 #include "fLog1.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -11,7 +12,7 @@
 
 TFormLog1 *FormLog1 = nullptr;
 
-TFormLog1::TFormLog1(QWidget *Parent) : QDialog(Parent)
+TFormLog1::TFormLog1(QWidget *Parent) : QDialog(Parent), Home(Parent)
 {
     PrepareForm(this, "FormLog1", "Журнал действий", 600, 400, 0);
     setModal(false);
@@ -38,6 +39,46 @@ void TFormLog1::ShowFile(const std::string &Path, const std::string &Caption)
         throw EInOutError("Cannot open file \"" + Path + "\"");
     Memo1->setPlainText(Q(text));
     setWindowTitle(Q(Caption));
+    FollowModalDialog();
     show();
     raise();
+    activateWindow();
+}
+
+// A window owned by anything but an open modal dialog opens behind it and
+// takes no input until the dialog closes; owned by the dialog it stays above
+// it and usable.
+void TFormLog1::FollowModalDialog()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == this || modal == parentWidget())
+        return;
+    SetOwner(modal);
+    if (auto *dialog = qobject_cast<QDialog *>(modal))
+        connect(dialog, &QDialog::finished, this, &TFormLog1::ReturnHome, Qt::UniqueConnection);
+}
+
+void TFormLog1::ReturnHome()
+{
+    if (auto *dialog = qobject_cast<QDialog *>(parentWidget()))
+        disconnect(dialog, &QDialog::finished, this, &TFormLog1::ReturnHome);
+    if (parentWidget() == Home)
+        return;
+    const bool shown = isVisible();
+    SetOwner(Home);
+    if (shown)
+        show();
+}
+
+void TFormLog1::SetOwner(QWidget *Owner)
+{
+    // An open window keeps its place; one not shown yet is placed when shown.
+    const bool shown = isVisible();
+    const QRect frame = geometry();
+    Qt::WindowFlags flags = windowFlags();
+    // Above an owner that stays on top, the window must stay on top as well.
+    flags.setFlag(Qt::WindowStaysOnTopHint, Owner && Owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    setParent(Owner, flags);
+    if (shown)
+        setGeometry(frame);
 }

@@ -178,8 +178,7 @@ void TFormMain::MenuItem4Click()
         BitBtn5Click();
         return;
     }
-    SaveProject(ProjectFile);
-    UpdateMainCaption();
+    SaveProjectAs(ProjectFile);
 }
 
 void TFormMain::BitBtn5Click()
@@ -187,11 +186,19 @@ void TFormMain::BitBtn5Click()
     std::string chosen = ProjectFile;
     if (!Dialogs().ChooseSaveFile(chosen))
         return;
-    ProjectFile = chosen;
-    std::string name, unusedExt;
-    SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
-    ProjectFileName = name;
-    SaveProject(ProjectFile);
+    SaveProjectAs(chosen);
+}
+
+// The caption, the settings and the next Save name the file on disk, not
+// the name typed; a failed save keeps the file the project had.
+void TFormMain::SaveProjectAs(const std::string &FileName)
+{
+    if (SaveProject(FileName)) {
+        ProjectFile = ProjectSaveName(FileName);
+        std::string name, unusedExt;
+        SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
+        ProjectFileName = name;
+    }
     UpdateMainCaption();
 }
 
@@ -358,6 +365,8 @@ void TFormMain::CreateClientArea()
     TabControl1 = new QTabBar(Panel1);
     TabControl1->setObjectName("TabControl1");
     TabControl1->setShape(QTabBar::RoundedSouth);
+    // Each tab as wide as its name, however wide the bar.
+    TabControl1->setExpanding(false);
     TabControl1->addTab("Главная");
     connect(TabControl1, &QTabBar::currentChanged, this, [this] { Guarded([this] { TabControl1Change(); }); });
     area->addWidget(TabControl1);
@@ -482,10 +491,11 @@ void TFormMain::CreateBlockMenu()
 
 void TFormMain::CreateToolBar()
 {
-    // Hidden: its buttons repeat commands of the top bar and share their handlers.
+    // Hidden: its buttons repeat commands of the top bar and share their
+    // handlers. It stays out of the window's tool-bar area, whose context
+    // menu would offer to show it.
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName("ToolBar1");
-    addToolBar(ToolBar1);
     const std::pair<const char *, const char *> buttons[] = {
         {"ToolButton1", "Создать"}, {"ToolButton2", "Загрузить"}, {"ToolButton3", "Сохранить"}, {"", ""},
         {"ToolButton5", "Настройки"}, {"ToolButton6", "Связи"}, {"ToolButton7", "Блоки"}, {"", ""},

@@ -104,6 +104,9 @@ private:
     void CreateToolBar();
     QPushButton *AddBarButton(const char *Name, const char *Hint, int Icon);
     void ConnectCommands();
+    // Saves the project under FileName with its extension made ".json"; the
+    // file written becomes the project's file.
+    void SaveProjectAs(const std::string &FileName);
 
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on

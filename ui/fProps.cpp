@@ -244,14 +244,6 @@ void SetMemoLines(QPlainTextEdit *Memo, const std::vector<std::string> &Lines)
     Memo->setPlainText(Q(text));
 }
 
-int32_t CaseExitLimit(int32_t Width)
-{
-    int32_t n = 0;
-    while (n < Width && std::llrint(double(Width) / (n + 2)) >= 2 * ConnectorRadius)
-        ++n;
-    return n;
-}
-
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -871,9 +863,10 @@ void TFormProps::FillCase(const TBDiagObject &Block)
     CheckBox4->setChecked(false);
     ComboBox9->setEditText(Q(Line(Block.IntStr, 0)));
     Edit18->setText(Q(Line(Block.IntStr, 1)));
-    // Every stored level is shown, but a number of exits no block can hold
-    // (from a damaged file) does not make a grid of that size.
-    const int32_t stored = int32_t(std::min<size_t>(Block.IntStr.size(), 1u << 20)) - 2;
+    // Every stored level a diagram's block can hold is shown, even when this
+    // block is too narrow for them now; a number of exits beyond that (from a
+    // damaged file, whatever its width says) does not make a grid of that size.
+    const int32_t stored = int32_t(std::min<size_t>(Block.IntStr.size(), size_t(MaxCaseExits) + 2)) - 2;
     const int32_t n = std::clamp(LineInt(Block.IntStr, 1, 0), 0, std::max(CaseExitLimit(Block.Width), stored));
     SetGridRows(n + 1);
     for (int32_t i = 1; i <= n; ++i)
@@ -1119,7 +1112,7 @@ void TFormProps::WriteValve(TBDiagObject &Block)
 void TFormProps::WriteCase(TBDiagObject &Block)
 {
     const int32_t n = TextToInt(S(Edit18->text()));
-    if (n < 2)
+    if (n < 2 || n > CaseExitLimit(Block.Width))
         return;
     SetGridRows(n + 1);
     Block.IntStr = {S(ComboBox9->currentText()), S(Edit18->text())};
@@ -1128,18 +1121,7 @@ void TFormProps::WriteCase(TBDiagObject &Block)
     if (CheckBox4->isChecked())
         Block.IntStr[size_t(n) + 1] = Otherwise;
 
-    Block.ClearConnectors();
-    Block.AddConnectors(n + 1);
-    Block.Connectors[0].VerticalAnchor = 2;
-    Block.Connectors[0].HorizontalAnchor = 1;
-    const int32_t step = int32_t(std::llrint(double(Block.Width) / (n + 1)));
-    for (int32_t i = 1; i <= n; ++i) {
-        TBDiagConnector &c = Block.Connectors[size_t(i)];
-        c.VerticalAnchor = 3;
-        c.HorizontalAnchor = 0;
-        c.DX = i * step;
-    }
-    Block.UpdateGeometry();
+    Block.SetCaseExits(n);
 }
 
 void TFormProps::WritePicture(TBDiagObject &Block)

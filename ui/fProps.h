@@ -243,10 +243,6 @@ void ShowBlockTextLines();
 void ShowBlockCaption();
 void HideBlockText();
 
-// The largest number of exits a case block of this width can hold: every exit
-// keeps a connector of its own on the bottom edge.
-int32_t CaseExitLimit(int32_t Width);
-
 // The lines of a memo as the blocks store them, and back.
 std::vector<std::string> MemoLines(const QPlainTextEdit *Memo);
 void SetMemoLines(QPlainTextEdit *Memo, const std::vector<std::string> &Lines);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "uDialogs.h"
 #include "uFormKit.h"
 #include "uKDSCore.h"
@@ -81,3 +83,10 @@ void TFormVar::BitBtn1Click()
 }
 
 void TFormVar::BitBtn2Click() { reject(); }
+
+void TFormVar::ShowType(int32_t VarType)
+{
+    ComboBox1->setCurrentIndex(VarType >= 0 && VarType < ComboBox1->count() ? VarType : 0);
+}
+
+int32_t TFormVar::ChosenType() const { return std::max(ComboBox1->currentIndex(), 0); }

@@ -4,6 +4,8 @@
 // editor itself only checks the name and the value.
 #include <QDialog>
 
+#include <cstdint>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -18,6 +20,12 @@ public:
     // OK: closes with OK only when the name and the value are acceptable.
     void BitBtn1Click();
     void BitBtn2Click();
+
+    // The type list shows a variable's type; a code the list does not offer
+    // (from a file) is shown as the first type, and so kept on OK.
+    void ShowType(int32_t VarType);
+    // The type chosen: an item of the list, never none.
+    int32_t ChosenType() const;
 
     QLabel *Label1, *Label2, *Label3, *Label4;
     QLineEdit *Edit1, *Edit2, *Edit3;

@@ -112,7 +112,7 @@ void SetDialogs(TDialogs *Replacement) { Current = Replacement ? Replacement : &
 
 void TDialogs::ShowMessage(const std::string &Text)
 {
-    Ask(QMessageBox::Information, QApplication::applicationName(), Text, QMessageBox::Ok);
+    Ask(QMessageBox::NoIcon, QApplication::applicationName(), Text, QMessageBox::Ok);
 }
 
 bool TDialogs::ConfirmWarning(const std::string &Text)

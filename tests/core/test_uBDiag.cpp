@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "FakePicture.h"
 #include "RecordingCanvas.h"
@@ -594,4 +596,46 @@ TEST(LinksOf, FollowsTheLinksThroughEveryChange)
     f.Diag.MouseUp(50, 300);
     EXPECT_EQ(f.Diag.Links[2]->ObjectEnd, 2);
     EXPECT_EQ(of(2), V({0, 2}));
+}
+
+TEST(CaseExits, TheLimitKeepsExitsAConnectorApartUpToTheWidestDiagram)
+{
+    // What the spreading rule gives: N exits fit while Width / (N + 1),
+    // rounded ties to even, is at least a connector's diameter.
+    auto fits = [](int32_t Width) {
+        int32_t n = 0;
+        while (n < Width && std::nearbyint(double(Width) / (n + 2)) >= 2 * ConnectorRadius)
+            ++n;
+        return n;
+    };
+    for (int32_t w = -5; w <= 3000; ++w)
+        ASSERT_EQ(CaseExitLimit(w), fits(w)) << w;
+    EXPECT_EQ(CaseExitLimit(80), 5);
+    EXPECT_EQ(MaxCaseExits, fits(MaxDiagramWidth));
+    // A width no diagram shows holds no more than the widest one.
+    for (int32_t w : {MaxDiagramWidth + 1, 1'000'000, INT32_MAX})
+        EXPECT_EQ(CaseExitLimit(w), MaxCaseExits) << w;
+}
+
+TEST(CaseExits, SetCaseExitsSpreadsTheExitsAndRefusesBeyondTheLimit)
+{
+    TBDiag D;
+    D.AddObject(0, 0, bkCase, "Case");
+    TBDiagObject &B = *D.Objects.back();
+    B.Width = 90;
+    B.SetCaseExits(3);
+    EXPECT_EQ(Layout(B), (std::vector<Conn>{{1, 2, 0}, {0, 3, 22}, {0, 3, 44}, {0, 3, 66}}));
+    EXPECT_EQ(B.ConnectorCount, 4);
+    EXPECT_EQ(B.Connectors[3].X, 66);
+
+    for (int32_t n : {0, -1, MaxCaseExits + 1, INT32_MAX}) {
+        B.SetCaseExits(n);
+        EXPECT_EQ(B.ConnectorCount, 4) << n;
+    }
+    // The widest width a file can hold spreads the most exits without overflow.
+    B.Width = INT32_MAX;
+    B.SetCaseExits(MaxCaseExits);
+    ASSERT_EQ(B.ConnectorCount, MaxCaseExits + 1);
+    for (int32_t i = 2; i <= MaxCaseExits; ++i)
+        ASSERT_GT(B.Connectors[size_t(i)].DX, B.Connectors[size_t(i) - 1].DX) << i;
 }

@@ -401,6 +401,30 @@ TEST_F(RunEngine, CaseWithoutItsLinesOrExitsFailsTheStep)
     }
 }
 
+TEST_F(RunEngine, CaseExitsAreBoundByTheWidestBlockADiagramShows)
+{
+    AddVariable("a", 0, "", -1);
+    const int32_t Case = Block(bkCase);
+    D->SelObject = Case;
+    TBDiagObject &B = *D->Object(Case);
+    // A block from a file may carry every line and connector of a count no
+    // block a diagram can show holds; the last exit still takes no value.
+    for (const int32_t Count : {MaxCaseExits, MaxCaseExits + 1}) {
+        B.IntStr = {"a", IntToText(Count)};
+        for (int32_t I = 1; I < Count; ++I)
+            B.IntStr.push_back(IntToText(I));
+        B.ClearConnectors();
+        B.AddConnectors(Count + 1);
+        if (Count <= MaxCaseExits) {
+            ExecCase();
+            EXPECT_EQ(ConnectorState(Case, Count), 6);
+        } else {
+            EXPECT_ANY_THROW(ExecCase()) << Count;
+            EXPECT_EQ(ConnectorState(Case, Count), 0);
+        }
+    }
+}
+
 TEST_F(RunEngine, AFailedStepIsRepeatedFromTheEntryConnectorAndEndsTheRun)
 {
     AddVariable("a", 0, "", 9);

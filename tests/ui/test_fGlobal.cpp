@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -174,6 +176,39 @@ TEST_F(SettingsDialog, EditingAVariableKeepsAnUntouchedValueExactly)
     EXPECT_EQ(Vars[0]->Value, 5);
     EXPECT_EQ(Vars[0]->VarType, 2);
     EXPECT_EQ(RowOf(form->StringGrid3, 1), (std::vector<std::string>{"f", "B", "5", "число"}));
+}
+
+TEST_F(SettingsDialog, ATypeOutsideTheListIsShownAndKeptAsTheFirstType)
+{
+    // Type codes a file may hold that the list does not offer.
+    for (const int32_t stored : {7, -3, 5}) {
+        SCOPED_TRACE(stored);
+        AddVariable("v", stored, "", 1);
+        FillSettingsDialog();
+        ThenCancel();
+        form->BitBtn10Click();
+        EXPECT_EQ(FormVar->ComboBox1->currentIndex(), 0);
+        EXPECT_EQ(Vars[0]->VarType, stored); // Cancel changes nothing
+
+        ThenOK(*FormVar);
+        form->BitBtn10Click();
+        EXPECT_EQ(Vars[0]->VarType, 0);
+        EXPECT_EQ(RowOf(form->StringGrid3, 1)[1], "R");
+
+        // "Добавить" right after: the editor still shows the first type.
+        Vars[0]->VarType = stored;
+        ThenCancel();
+        form->BitBtn10Click();
+        dialogs.Modals.push_back([](QDialog &) {
+            FormVar->Edit1->setText("w");
+            FormVar->BitBtn1Click();
+        });
+        form->BitBtn9Click();
+        ASSERT_EQ(VarCount, 2);
+        EXPECT_EQ(Vars[1]->VarType, 0);
+        DeleteVariable(1);
+        DeleteVariable(0);
+    }
 }
 
 TEST_F(SettingsDialog, ARefusedEditorInputChangesNothing)
@@ -420,5 +455,40 @@ TEST_F(SettingsDialog, ViewShowsTodaysLogOfTheProjectFolder)
     form->Button3Click();
     EXPECT_EQ(dialogs.Shown.back(),
               "message: Отсутствует файл " + (dir / ("events" + DateCode(-1, 0, 0) + ".log")).string());
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SettingsDialog, ViewOpensTheLogAboveTheOpenDialogAndUsable)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("settings-above-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    ProjectDir = dir.string();
+    AddDateToLogName = 0;
+    std::ofstream(dir / "act.txt") << "10:00 Start Program\n";
+    FillSettingsDialog();
+    form->Edit4->setText("act.txt");
+    bool checked = false;
+    QTimer::singleShot(0, form, [&] {
+        ASSERT_EQ(QApplication::activeModalWidget(), form);
+        form->Button1->click();
+        ASSERT_TRUE(FormLog1->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FormLog1));
+        // Owned by the dialog, which keeps it above, on top as the dialog is.
+        EXPECT_EQ(FormLog1->windowHandle()->transientParent(), form->windowHandle());
+        EXPECT_TRUE(FormLog1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        // Keys reach it through the window system while the dialog is open.
+        FormLog1->Memo1->setFocus();
+        FormLog1->Memo1->moveCursor(QTextCursor::End);
+        QTest::keyClick(FormLog1->windowHandle(), Qt::Key_X);
+        EXPECT_EQ(FormLog1->Memo1->toPlainText().toStdString(), "10:00 Start Program\nx");
+        checked = true;
+        form->reject();
+    });
+    form->exec();
+    EXPECT_TRUE(checked);
+    // The dialog closed: the window stays open beside the others, no longer on top.
+    EXPECT_TRUE(FormLog1->isVisible());
+    EXPECT_EQ(FormLog1->parentWidget(), nullptr);
+    EXPECT_FALSE(FormLog1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     std::filesystem::remove_all(dir);
 }

@@ -3,6 +3,9 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <memory>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
@@ -41,6 +44,22 @@ TEST(FormMain, StartUpState)
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form.BitBtn7->toolTip().toStdString(), "Запуск");
     EXPECT_EQ(form.BitBtn1->text().toStdString(), "Блоки");
+}
+
+TEST(FormMain, TheToolBarStaysHiddenAndTheTabKeepsItsWidth)
+{
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window's context menu (on the menu bar) offers no way to show the tool bar.
+    std::unique_ptr<QMenu> menu(form.createPopupMenu());
+    if (menu)
+        for (QAction *action : menu->actions())
+            EXPECT_NE(action, form.ToolBar1->toggleViewAction()) << action->text().toStdString();
+    EXPECT_FALSE(form.ToolBar1->isVisible());
+    // The diagram tab is as wide as its name, not the whole bar.
+    const int bar = form.TabControl1->width();
+    EXPECT_LT(form.TabControl1->tabRect(0).width(), bar / 2) << bar;
 }
 
 TEST(FormMain, AddMessageAppendsLines)
@@ -237,6 +256,47 @@ TEST(FormMain, SaveAsNewOpenRoundTrip)
     form.MenuItem4Click();
     EXPECT_EQ(dialogs.Shown.back(), "message: Проект " + plan + ".json сохранен");
     std::filesystem::remove_all(dir);
+}
+
+TEST(FormMain, TheProjectsFileIsTheFileWritten)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    const auto dir = std::filesystem::temp_directory_path() / ("devavez_fmain_saveas_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string plan = (dir / "plan").string();
+
+    // Save as "plan" writes plan.json, and plan.json is the project's file.
+    dialogs.Files = {plan};
+    form.BitBtn5Click();
+    ASSERT_TRUE(std::filesystem::exists(plan + ".json"));
+    EXPECT_EQ(ProjectFile, plan + ".json");
+    EXPECT_EQ(ProjectDir, dir.string());
+    EXPECT_EQ(ProjectFileName, "plan");
+    EXPECT_TRUE(form.windowTitle().endsWith(" (plan)")) << form.windowTitle().toStdString();
+
+    // The next Save writes there without asking.
+    dialogs.Shown.clear();
+    form.MenuItem4Click();
+    EXPECT_EQ(dialogs.Shown, (std::vector<std::string>{"message: Проект " + plan + ".json сохранен"}));
+
+    // "plan.txt" is written as plan.json as well.
+    dialogs.Files = {plan + ".txt"};
+    form.BitBtn5Click();
+    EXPECT_EQ(ProjectFile, plan + ".json");
+    EXPECT_FALSE(std::filesystem::exists(plan + ".txt"));
+
+    // Nothing written: the project keeps its file.
+    dialogs.Files = {(dir / "missing" / "other").string()};
+    form.BitBtn5Click();
+    EXPECT_EQ(dialogs.Shown.back(), "message: Ошибка при сохранении проекта!");
+    EXPECT_EQ(ProjectFile, plan + ".json");
+    EXPECT_EQ(ProjectFileName, "plan");
+    std::filesystem::remove_all(dir);
+    ProjectFile.clear();
+    ProjectFileName.clear();
+    ProjectDir.clear();
 }
 
 TEST(FormMain, ADiagramRunsWithItsTraceInTheMessagePane)

@@ -465,6 +465,29 @@ TEST_F(Props, CaseBelowTwoExitsOrTooManyChangesNothing)
     EXPECT_EQ(CaseExitLimit(10), 0);
 }
 
+TEST_F(Props, ACaseBlockFromAFileHoldsNoMoreExitsThanTheWidestDiagramShows)
+{
+    // A damaged file: a width no diagram shows and a count to match it.
+    TBDiagObject &block = Add(bkCase, "Case");
+    block.Width = 1'000'000;
+    block.IntStr = {"a", "50000", "0", "1"};
+    Edit(LastIndex(), [](TFormProps &F) {
+        EXPECT_EQ(F.StringGrid1->rowCount(), MaxCaseExits + 1);
+        F.Edit18->setText("40000");
+        F.Edit18Exit();
+        EXPECT_EQ(F.StringGrid1->rowCount(), MaxCaseExits + 1);
+        PressOK(F); // refused: 40000 exits
+        EXPECT_EQ(F.StringGrid1->rowCount(), MaxCaseExits + 1);
+        F.Edit18->setText(QString::number(MaxCaseExits));
+        F.Edit18Exit();
+        PressOK(F);
+    });
+    EXPECT_EQ(block.IntStr.size(), size_t(MaxCaseExits) + 2);
+    EXPECT_EQ(block.ConnectorCount, MaxCaseExits + 1);
+    ASSERT_EQ(Dialogs.Shown.size(), 2u); // the dialog, the refusal
+    EXPECT_NE(Dialogs.Shown[1].find(std::to_string(MaxCaseExits)), std::string::npos) << Dialogs.Shown[1];
+}
+
 TEST_F(Props, BlocksWithTooFewLinesOpenWithEmptyFields)
 {
     TBDiagObject &kase = Add(bkCase, "Case");

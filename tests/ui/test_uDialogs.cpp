@@ -44,3 +44,20 @@ TEST(Dialogs, StandardButtonsSpeakTheProgramsLanguage)
         EXPECT_TRUE(pressed) << c.Press.toStdString();
     }
 }
+
+TEST(Dialogs, APlainMessageShowsNoIcon)
+{
+    TDialogs dialogs;
+    QMessageBox::Icon shown = QMessageBox::Critical;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->icon();
+        text = box->text();
+        box->buttons().first()->click();
+    });
+    dialogs.ShowMessage("Файл не найден!");
+    EXPECT_EQ(text.toStdString(), "Файл не найден!");
+    EXPECT_EQ(shown, QMessageBox::NoIcon);
+}
