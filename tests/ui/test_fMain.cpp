@@ -53,9 +53,10 @@ TEST(FormMain, TheToolBarStaysHiddenAndTheTabKeepsItsWidth)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     // The window's context menu (on the menu bar) offers no way to show the tool bar.
     std::unique_ptr<QMenu> menu(form.createPopupMenu());
-    if (menu)
+    if (menu) {
         for (QAction *action : menu->actions())
             EXPECT_NE(action, form.ToolBar1->toggleViewAction()) << action->text().toStdString();
+    }
     EXPECT_FALSE(form.ToolBar1->isVisible());
     // The diagram tab is as wide as its name, not the whole bar.
     const int bar = form.TabControl1->width();
