@@ -356,10 +356,8 @@ uint32_t TUserBase::AddRoleOfType(const std::string &Tag, const std::string &Des
     return FRoleModel->AddRole(Tag, Descr, RoleType);
 }
 
-void TUserBase::MoveAccountsOfRole(uint32_t Old, const std::string &NewTag)
+void TUserBase::MoveAccountsOfRole(uint32_t Old, uint32_t New)
 {
-    uint32_t New = FRoleModel->RoleIDByTag(NewTag);
-    if (New == Old) New = 0;
     if (Old == 0) return;
     for (int32_t I = UserCount() - 1; I >= 0; --I) {
         TUser &U = *Users[static_cast<size_t>(I)];
@@ -378,10 +376,21 @@ bool TUserBase::DeleteRole(const std::string &Tag, const std::string &NewTag)
 
 bool TUserBase::DeleteRoleAt(int32_t Index, const std::string &NewTag)
 {
+    const TRole *R = RoleAt(Index);
+    uint32_t New = FRoleModel->RoleIDByTag(NewTag);
+    // A tag that names the role itself deletes its accounts.
+    if (R && New == R->ID()) New = 0;
+    return DeleteRoleAtMovingTo(Index, New);
+}
+
+bool TUserBase::DeleteRoleAtMovingTo(int32_t Index, uint32_t NewRoleID)
+{
     // Only an ordinary role can go; the accounts of one that stays are left alone.
     const TRole *R = RoleAt(Index);
     if (!R || !R->IsUser()) return false;
-    MoveAccountsOfRole(R->ID(), NewTag);
+    // Accounts meant to move are never deleted for want of a role to move to.
+    if (NewRoleID != 0 && (NewRoleID == R->ID() || FRoleModel->IndexOfRoleID(NewRoleID) == -1)) return false;
+    MoveAccountsOfRole(R->ID(), NewRoleID);
     return FRoleModel->DeleteRole(Index);
 }
 
