@@ -153,7 +153,8 @@ void TFormAddEditUser::FillFields()
     if (!user)
         return;
     EditLogin->setText(QString::fromStdString(user->GetLogin()));
-    EditComment->setText(QString::fromStdString(user->GetComment()));
+    // The comment is not shown for editing; no comment of another use stays either.
+    EditComment->clear();
     FillRoleCombo(static_cast<uint32_t>(user->RoleID()));
     ComboBoxRole->setCurrentIndex(ComboBoxRole->findData(static_cast<uint32_t>(user->RoleID())));
     DTPickerAccExpiredDT->SetValue(user->GetAccExpiry());
@@ -164,7 +165,6 @@ void TFormAddEditUser::FillFields()
         DTPickerTempBlock->SetValue(user->TempBlockUntil());
     else
         DTPickerTempBlock->SetEmpty();
-    DTPickerTempBlock->setEnabled(user->IsTempBlocked());
 }
 
 void TFormAddEditUser::FillRoleCombo(uint32_t IncludeID)
@@ -184,11 +184,7 @@ uint32_t TFormAddEditUser::SelectedRoleID() const
     return ComboBoxRole->currentIndex() < 0 ? 0 : ComboBoxRole->currentData().toUInt();
 }
 
-std::string TFormAddEditUser::LoginToStore() const
-{
-    // As the account will hold it: trimmed, then cut to the record's field.
-    return Utf8Cut(TrimControls(EditLogin->text().toStdString()), LoginCapacity);
-}
+std::string TFormAddEditUser::LoginToStore() const { return StoredLogin(EditLogin->text().toStdString()); }
 
 // ---- Reactions ------------------------------------------------------------------------
 
@@ -259,22 +255,28 @@ void TFormAddEditUser::ButtonApplyClick()
     // A failed check keeps what the administrator typed.
     if (!UserBase || !Validate())
         return;
-    if (FMode == TFormEditUserMode::cfmAddUser)
-        ApplyAdd();
-    else
+    if (FMode == TFormEditUserMode::cfmAddUser) {
+        if (!ApplyAdd())
+            return;
+    } else {
         ApplyEdit();
+    }
     accept();
 }
 
-void TFormAddEditUser::ApplyAdd()
+bool TFormAddEditUser::ApplyAdd()
 {
     int32_t index = -1;
     if (!UserBase->AddUserByRoleID(LoginToStore(), FTempPassword, EditComment->text().toStdString(), SelectedRoleID(),
-                                   index))
-        return;
+                                   index)) {
+        // Refused although the checks passed: said, and what was typed stays.
+        Dialogs().ShowMessage(index != -1 ? LoginExists : "Учетная запись не создана: выбранной роли больше нет.");
+        return false;
+    }
     // The new user must change the temporary password at the first login.
     UserBase->StartActivation(index);
     ApplyChoices(index);
+    return true;
 }
 
 void TFormAddEditUser::ApplyEdit()

@@ -62,7 +62,8 @@ public:
 private:
     // The login as the account will hold it.
     std::string LoginToStore() const;
-    void ApplyAdd();
+    // False, with the reason shown, when the user base refused the account.
+    bool ApplyAdd();
     void ApplyEdit();
     // Validity and blocks as chosen.
     void ApplyChoices(int32_t Index) const;

@@ -126,7 +126,7 @@ std::string TUserBase::UniqueLogin(const std::string &Login) const
 bool TUserBase::AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
                                 uint32_t RoleID, int32_t &Index)
 {
-    const std::string L = TrimControls(Login), P = TrimControls(Password);
+    const std::string L = StoredLogin(Login), P = TrimControls(Password);
     Index = IndexOfLogin(L);
     if (Index != -1 || FRoleModel->IndexOfRoleID(RoleID) == -1) return false;
     Users.push_back(std::make_unique<TUser>(TUser::CreateAccount(L, P, Comment, static_cast<int32_t>(RoleID))));
