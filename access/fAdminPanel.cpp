@@ -540,6 +540,13 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
     const std::string login = user->GetLogin();
     // The greyed buttons of a system user do nothing.
     const bool inert = (Col == 2 || Col == 4) && UserBase->IsSysUser(index);
+    if (!inert && IsLoggedInAccount(index)) {
+        const bool blocking = (Col == 2 && !user->IsBlocked()) || (Col == 3 && !user->IsTempBlocked());
+        if (Col == 4 || blocking) {
+            Dialogs().ShowMessage(Col == 4 ? OwnAccountNotDeleted : OwnAccountNotBlocked);
+            return;
+        }
+    }
     switch (inert ? -1 : Col) {
     case 0:
         if (FormAddEditUser)

@@ -247,7 +247,22 @@ bool TFormAddEditUser::Validate()
         Dialogs().ShowMessage(LoginExists);
         return false;
     }
-    return true;
+    return ValidateOwnAccount();
+}
+
+bool TFormAddEditUser::ValidateOwnAccount()
+{
+    if (!IsLoggedInAccount(FUserIndex))
+        return true;
+    const bool blocked = CheckGroupBlockItem[0]->isChecked() ||
+                         (CheckGroupBlockItem[1]->isChecked() && DTPickerTempBlock->Value() > Now());
+    const uint32_t role = SelectedRoleID();
+    const TRoleModel &roles = UserBase->RoleModel();
+    const bool losesPanel = role != 0 && !roles.IsAdminRole(role) && !roles.IsSysUserRole(role);
+    if (!blocked && !losesPanel)
+        return true;
+    Dialogs().ShowMessage(blocked ? OwnAccountNotBlocked : OwnAccountKeepsAdminRole);
+    return false;
 }
 
 void TFormAddEditUser::ButtonApplyClick()

@@ -60,6 +60,8 @@ public:
     QCheckBox *CheckGroupBlockItem[2];
 
 private:
+    // The account logged in keeps its way into the administration panel.
+    bool ValidateOwnAccount();
     // The login as the account will hold it.
     std::string LoginToStore() const;
     // False, with the reason shown, when the user base refused the account.

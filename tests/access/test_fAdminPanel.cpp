@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -19,6 +20,7 @@
 #include "fAdminPanel.h"
 #include "fDelRole.h"
 #include "fUserEdit.h"
+#include "uRadioGroup.h"
 
 namespace {
 
@@ -212,6 +214,73 @@ TEST_F(AdminPanelTest, ResetAndDeleteAskFirst)
         EXPECT_EQ(Base().IndexOfLogin("Engineer"), -1);
         EXPECT_EQ(Users().RowCount(), 4);
         EXPECT_EQ(Users().Cell(5, 2), "admin");
+    });
+}
+
+TEST_F(AdminPanelTest, TheAccountLoggedInCannotBeDeletedBlockedOrLoseItsRole)
+{
+    const std::string Delete_ = "message: Нельзя удалить учетную запись, под которой выполнен вход.";
+    const std::string Block_ = "message: Нельзя заблокировать учетную запись, под которой выполнен вход.";
+    const std::string Role_ =
+        "message: Нельзя лишить роли администратора учетную запись, под которой выполнен вход.";
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    const TUserRecord Before = Account(Admin).GetRec();
+    const int Row = Admin + 1;
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        // Asked nothing and refused with the reason; the account stays as it was.
+        Click(Users(), Delete, Row);
+        Click(Users(), Block, Row);
+        Click(Users(), TempBlock, Row);
+        EXPECT_EQ(Dialogs.Shown, (std::vector<std::string>{Delete_, Block_, Block_}));
+        EXPECT_EQ(Base().UserCount(), 4);
+
+        // Nor through the editor: the dialog stays open with the choices made.
+        const struct {
+            const char *Name;
+            std::function<void()> Choose;
+            std::string Message;
+        } Cases[] = {
+            {"block", [] { FormAddEditUser->CheckGroupBlockItem[0]->click(); }, Block_},
+            {"temporary block", [] { FormAddEditUser->CheckGroupBlockItem[1]->click(); }, Block_},
+            {"plain role",
+             [] {
+                 FormAddEditUser->ComboBoxRole->setCurrentIndex(FormAddEditUser->ComboBoxRole->findText("operator"));
+             },
+             Role_},
+        };
+        for (const auto &C : Cases) {
+            Dialogs.Shown.clear();
+            Dialogs.Modals = {[&C](QDialog &) {
+                C.Choose();
+                FormAddEditUser->ButtonApply->click();
+                EXPECT_NE(FormAddEditUser->result(), QDialog::Accepted) << C.Name;
+            }};
+            Click(Users(), Edit, Row);
+            EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{C.Message.substr(9)}) << C.Name;
+        }
+        // What keeps the way in is applied.
+        Dialogs.Modals = {[](QDialog &) {
+            FormAddEditUser->RadioGroupUseAccExpired->Item(0)->click();
+            FormAddEditUser->ButtonApply->click();
+        }};
+        Click(Users(), Edit, Row);
+        EXPECT_EQ(FormAddEditUser->result(), QDialog::Accepted);
+    });
+    EXPECT_FALSE(Account(Admin).IsBlocked());
+    EXPECT_FALSE(Account(Admin).IsTempBlocked());
+    EXPECT_EQ(Account(Admin).RoleID(), Before.RoleID);
+    EXPECT_TRUE(Base().IsAdmin(Admin));
+
+    // Another administrator's account is no way in of the one logged in.
+    const int32_t Other = AddAdministrator("admin2", "Adm1n!pass2", "");
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        Click(Users(), Block, Other + 1);
+        EXPECT_TRUE(Account(Other).IsBlocked());
+        Click(Users(), Delete, Other + 1);
+        EXPECT_EQ(Base().IndexOfLogin("admin2"), -1);
     });
 }
 
