@@ -203,7 +203,7 @@ QDoubleSpinBox *NewDurationSpin(QWidget *Parent)
 
 QLabel *Note(const char *Text)
 {
-    auto *label = new QLabel(QString::fromUtf8(Text));
+    auto *label = PlainLabel(QString::fromUtf8(Text));
     label->setStyleSheet("color: gray;");
     return label;
 }
@@ -211,7 +211,7 @@ QLabel *Note(const char *Text)
 // The text right of a duration: what the seconds come to.
 QLabel *HintLabel()
 {
-    auto *label = new QLabel;
+    auto *label = PlainLabel();
     label->setWordWrap(true);
     return label;
 }
@@ -231,14 +231,14 @@ QGroupBox *ClassGroup(const char *Title, QLineEdit *&Mask, QComboBox *&Rule, QSp
     auto *grid = new QGridLayout(group);
     Mask = new QLineEdit(group);
     Mask->setPlaceholderText(QString::fromUtf8(DefaultSet));
-    grid->addWidget(new QLabel("Допустимые символы"), 0, 0);
+    grid->addWidget(PlainLabel("Допустимые символы"), 0, 0);
     grid->addWidget(Mask, 0, 1, 1, 4);
     Rule = NewRuleCombo(group);
     Count = NewSpin(group);
     Default = new QPushButton("По умолчанию", group);
     Default->setAutoDefault(false);
     grid->addWidget(Rule, 1, 0, Qt::AlignLeft);
-    grid->addWidget(new QLabel("Количество"), 1, 1, Qt::AlignRight);
+    grid->addWidget(PlainLabel("Количество"), 1, 1, Qt::AlignRight);
     grid->addWidget(Count, 1, 2);
     grid->setColumnStretch(3, 1);
     grid->addWidget(Default, 1, 4);
@@ -249,7 +249,7 @@ QGroupBox *ClassGroup(const char *Title, QLineEdit *&Mask, QComboBox *&Rule, QSp
 void AddValueRow(QGridLayout *Grid, const char *Caption, QWidget *Edit, QWidget *Right = nullptr)
 {
     const int row = Grid->rowCount();
-    Grid->addWidget(new QLabel(QString::fromUtf8(Caption)), row, 0);
+    Grid->addWidget(PlainLabel(QString::fromUtf8(Caption)), row, 0);
     Grid->addWidget(Edit, row, 1);
     if (Right)
         Grid->addWidget(Right, row, 2);
@@ -790,7 +790,7 @@ void TFormAdminPanel::AddAccessPanel(int32_t GroupIndex)
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *label = new QLabel(QString::fromStdString(group->Descr()), panel);
+    auto *label = PlainLabel(QString::fromStdString(group->Descr()), panel);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(label);
 

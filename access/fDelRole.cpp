@@ -38,7 +38,7 @@ TFormDelRole::TFormDelRole(QWidget *Parent) : QDialog(Parent)
 {
     PrepareForm(this, "FormDelRole", "Удаление роли", 335, 175, fsOnTop | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
-    LabelInfo = new QLabel("При удалении роли выполнить следующую операцию для пользователей с удаляемой ролью:");
+    LabelInfo = PlainLabel("При удалении роли выполнить следующую операцию для пользователей с удаляемой ролью:");
     LabelInfo->setWordWrap(true);
     column->addWidget(LabelInfo);
     PanelDelUser = RadioPanel(column, RBDelUser, "Удалить пользователей");

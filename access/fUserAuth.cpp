@@ -43,14 +43,14 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     column->setSpacing(0);
 
     QHBoxLayout *loginRow = AddRow(column, 35);
-    LabelLogin = new QLabel("Логин");
+    LabelLogin = PlainLabel("Логин");
     LabelLogin->setFixedWidth(100);
     EditLogin = new QLineEdit;
     loginRow->addWidget(LabelLogin);
     loginRow->addWidget(EditLogin);
 
     QHBoxLayout *passwordRow = AddRow(column, 35);
-    LabelPassword = new QLabel("Пароль");
+    LabelPassword = PlainLabel("Пароль");
     LabelPassword->setFixedWidth(100);
     EditPassword = new QLineEdit;
     EditPassword->setEchoMode(QLineEdit::Password);
@@ -62,7 +62,7 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     ButtonApply = AddDialogButton(buttonRow, "Войти");
     ButtonCancel = AddDialogButton(buttonRow, "Отмена");
 
-    LabelLoginInfo = new QLabel;
+    LabelLoginInfo = PlainLabel();
     LabelLoginInfo->setAlignment(Qt::AlignCenter);
     LabelLoginInfo->setWordWrap(true);
     LabelLoginInfo->setMinimumHeight(35);

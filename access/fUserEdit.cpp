@@ -42,9 +42,9 @@ TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
 
     GroupBoxAuthParams = new QGroupBox("Параметры идентификации и аутентификации пользователя", this);
     auto *auth = new QGridLayout(GroupBoxAuthParams);
-    LabelLogin = new QLabel("Логин");
+    LabelLogin = PlainLabel("Логин");
     EditLogin = new QLineEdit;
-    LabelComment = new QLabel("Комментарий");
+    LabelComment = PlainLabel("Комментарий");
     EditComment = new QLineEdit;
     auth->addWidget(LabelLogin, 0, 0);
     auth->addWidget(EditLogin, 0, 1);
@@ -58,7 +58,7 @@ TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
     column->addWidget(GroupBoxAuthParams);
 
     auto *roleRow = new QHBoxLayout;
-    LabelRole = new QLabel("Роль");
+    LabelRole = PlainLabel("Роль");
     ComboBoxRole = new QComboBox;
     ComboBoxRole->setFixedWidth(160);
     roleRow->addWidget(LabelRole);

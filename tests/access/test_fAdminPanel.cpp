@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 #include "fAdminPanel.h"
 #include "fDelRole.h"
 #include "fUserEdit.h"
@@ -498,6 +499,21 @@ TEST_F(AdminPanelTest, AccessPageShowsTheGrantsOfEachGroup)
         Click(Grid, Operator, 2);
         EXPECT_EQ(Grid.Cell(Operator, 2), "0");
         EXPECT_FALSE(Base().RoleAt(2)->HasAccess(Base().AccessObjAt(1)->ID()));
+    });
+}
+
+TEST_F(AdminPanelTest, TextsOfTheUserBaseWithMarkupAreShownAsTyped)
+{
+    AddUser(MarkupText, "Boss1!pass", "", "operator");
+    AddAccessGroup("valves", "<i>Клапаны</i>");
+    AddAccessObj("open", "<u>Открыть</u>", "valves");
+    AddAccessObj("open", "<u>Открыть</u>", "valves");
+    OpenPanel([] {
+        EXPECT_EQ(Users().Cell(5, 5), MarkupText);
+        QWidget *Holder = FormAdminPanel->ScrollBoxAccess->widget();
+        ASSERT_NE(Holder->findChild<QLabel *>(), nullptr);
+        EXPECT_EQ(Holder->findChild<QLabel *>()->text().toStdString(), "<i>Клапаны</i>");
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormAdminPanel).empty());
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 #include "fDTPicker.h"
 
 namespace {
@@ -61,4 +62,15 @@ TEST_F(TempBlockDialogTest, ApplyingUntouchedBlocksForThePolicysDuration)
     }};
     FormTempBlock->ShowFor(1);
     EXPECT_DOUBLE_EQ(Base().UserAt(1)->TempBlockUntil(), EncodeDateTime(2026, 4, 1, 8, 30, 15));
+}
+
+TEST_F(TempBlockDialogTest, ALoginWithMarkupIsShownAsTyped)
+{
+    const int32_t Boss = AddUser(MarkupText, "Boss1!pass", "", "operator");
+    Dialogs.Modals = {[](QDialog &) {
+        EXPECT_EQ(FormTempBlock->LabelLogin->text().toStdString(), MarkupText);
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormTempBlock).empty());
+    }};
+    FormTempBlock->ShowFor(Boss);
+    EXPECT_EQ(Dialogs.Shown.size(), 1u);
 }

@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 
 namespace {
 
@@ -290,4 +291,17 @@ TEST_F(LoginDialogTest, AdministratorIsLoggedOutAgainAfterThePanel)
     EXPECT_EQ(Label->text().toStdString(), "Войти");
     Dialogs.Modals = {[](QDialog &) { EXPECT_EQ(FormAuth->EditLogin->text().toStdString(), ""); }};
     ClickLabel();
+}
+
+TEST_F(LoginDialogTest, ALoginWithMarkupIsShownAsTyped)
+{
+    AddUser(MarkupText, "Boss1!pass", "", "operator");
+    Dialogs.Modals = {[](QDialog &W) {
+        Attempt(MarkupText, "wrong");
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormAuth).empty());
+        TypeLogin(MarkupText, "Boss1!pass")(W);
+    }};
+    ClickLabel();
+    EXPECT_EQ(Label->text().toStdString(), MarkupText);
+    EXPECT_TRUE(DrawsAsTyped(*Label));
 }

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "FakeDialogs.h"
+#include "PlainText.h"
 #include "fGlobal.h"
 #include "fLink.h"
 #include "fLog1.h"
@@ -421,4 +422,17 @@ TEST_F(SettingsDialog, ViewShowsTodaysLogOfTheProjectFolder)
     EXPECT_EQ(dialogs.Shown.back(),
               "message: Отсутствует файл " + (dir / ("events" + DateCode(-1, 0, 0) + ".log")).string());
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(SettingsDialog, AProjectFileNameWithMarkupIsShownAsTyped)
+{
+    const std::string SavedName = ProjectFileName, SavedDir = ProjectDir;
+    ProjectFileName = "/tmp/<b>boss</b>.kds";
+    ProjectDir = "/tmp/<i>work</i>/";
+    FillSettingsDialog();
+    ProjectFileName = SavedName;
+    ProjectDir = SavedDir;
+    EXPECT_EQ(form->Label5->text().toStdString(), "Файл проекта: /tmp/<b>boss</b>.kds");
+    EXPECT_EQ(form->Label6->text().toStdString(), "Папка проекта: /tmp/<i>work</i>/");
+    EXPECT_TRUE(LabelsTakenForMarkup(*form).empty());
 }
