@@ -256,6 +256,7 @@ void TFormChangePswd::BuildRuleLabels()
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k == RuleLabels.size()) {
             auto *label = PlainLabel({}, PanelPswdRules);
+            SetPixelFont(label);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             label->setContentsMargins(Border, Border, Border, Border);
             PanelPswdRules->layout()->addWidget(label);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,23 @@ QHBoxLayout *AddRow(QVBoxLayout *Column, int Height)
     holder->setLayout(row);
     Column->addWidget(holder);
     return row;
+}
+
+// A press or release of a button other than the left one on an item of
+// Menu: the items answer the left button only. Elsewhere any button still
+// closes the menu.
+bool IsOtherButtonOnAnItem(const QMenu &Menu, const QEvent &Event)
+{
+    switch (Event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto &mouse = static_cast<const QMouseEvent &>(Event);
+        return mouse.button() != Qt::LeftButton && Menu.actionAt(mouse.position().toPoint()) != nullptr;
+    }
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -84,6 +102,7 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     MenuItemPswdReset = PopupAuth->addAction("Изменить пароль");
     PopupAuth->addSeparator();
     MenuItemLogout = PopupAuth->addAction("Выйти");
+    PopupAuth->installEventFilter(this);
 }
 
 TFormAuth::~TFormAuth()
@@ -179,5 +198,7 @@ bool TFormAuth::eventFilter(QObject *Watched, QEvent *Event)
             return true;
         }
     }
+    if (Watched == PopupAuth && IsOtherButtonOnAnItem(*static_cast<QMenu *>(Watched), *Event))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }

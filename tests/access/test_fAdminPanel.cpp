@@ -393,7 +393,6 @@ TEST_F(AdminPanelTest, PolicyPageLoadsShowsDurationsAndSaves)
         EXPECT_EQ(P.LabelActivationExpiredHint->text().toStdString(), "= 5 сут ");
         EXPECT_EQ(P.LabelTempBlockDurationStr->text().toStdString(), "= 5 мин ");
         EXPECT_EQ(P.EditDigitMask->text().toStdString(), "1234567890");
-        EXPECT_EQ(P.EditSpecSymbMask->placeholderText().toStdString(), "!@#$%^&*\\/-_=+.,:;[]");
         EXPECT_EQ(P.CBRuleUpC->count(), 5);
         EXPECT_EQ(P.CBRuleUpC->itemText(3).toStdString(), "<");
 
@@ -463,6 +462,32 @@ TEST_F(AdminPanelTest, PolicyPageLoadsShowsDurationsAndSaves)
         EXPECT_EQ(FormAdminPanel->EditDigitMask->text().toStdString(), "123");
         EXPECT_EQ(FormAdminPanel->LabelDurationExpiredStr->text().toStdString(), "= 1 сут ");
     });
+}
+
+TEST_F(AdminPanelTest, PolicyPageRunsTopToBottomWithTheDefaultSetsAsHints)
+{
+    TFormAdminPanel &P = *FormAdminPanel;
+    EXPECT_EQ(P.EditUpperCaseMask->placeholderText().toStdString(), DefUpperSet);
+    EXPECT_EQ(P.EditLwCMask->placeholderText().toStdString(), DefLowerSet);
+    EXPECT_EQ(P.EditDigitMask->placeholderText().toStdString(), DefDigitSet);
+    EXPECT_EQ(P.EditSpecSymbMask->placeholderText().toStdString(), "!@#$%^&*");
+    P.PageControlAdmin->setCurrentWidget(P.TabPswdPolicy);
+    P.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&P));
+    // In the order of the policy's values, each below the one before.
+    const QWidget *Order[] = {P.SENoRepeatCount,      P.SEMinPswdLen,       P.SEDurationExpired,
+                              P.SEActivationExpired,  P.SEPswdFailCount,    P.SETempBlockDuration,
+                              P.CheckBoxCyrillic,     P.SERepeatCharSequence, P.EditUpperCaseMask,
+                              P.CBRuleUpC,            P.EditLwCMask,        P.CBRuleLwC,
+                              P.EditDigitMask,        P.CBRuleDig,          P.EditSpecSymbMask,
+                              P.CBRuleSpec,           P.CheckBoxSpecSymb1st, P.ButtonSave};
+    int Above = -1;
+    for (const QWidget *W : Order) {
+        const int Top = W->mapTo(P.TabPswdPolicy, QPoint(0, 0)).y();
+        EXPECT_GE(Top, Above) << W->metaObject()->className() << " " << W->objectName().toStdString();
+        Above = Top;
+    }
+    P.hide();
 }
 
 TEST_F(AdminPanelTest, AccessPageShowsTheGrantsOfEachGroup)
