@@ -5,7 +5,13 @@
 #include <QPushButton>
 #include <QPalette>
 
+#include "uAppAuth.h"
 #include "uQtCanvas.h"
+
+const char *const OwnAccountNotDeleted = "Нельзя удалить учетную запись, под которой выполнен вход.";
+const char *const OwnAccountNotBlocked = "Нельзя заблокировать учетную запись, под которой выполнен вход.";
+const char *const OwnAccountKeepsAdminRole =
+    "Нельзя лишить роли администратора учетную запись, под которой выполнен вход.";
 
 void SetPixelFont(QWidget *Widget, int Pixels)
 {
@@ -35,6 +41,8 @@ void ShowStarsForPasswords(QDialog *Form)
 {
     Form->setStyleSheet(Form->styleSheet() + " QLineEdit { lineedit-password-character: 42; }");
 }
+
+bool IsLoggedInAccount(int32_t Index) { return UserBase && Index >= 0 && UserBase->CurUserIndex() == Index; }
 
 QDateTime DateTimeToQ(TDateTime Value)
 {

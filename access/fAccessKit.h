@@ -22,5 +22,12 @@ void SetTextColor(QWidget *Widget, TColor Color);
 // The password edits of the dialog show "*" for every character typed.
 void ShowStarsForPasswords(QDialog *Form);
 
+// The account logged in is the way into the administration panel: the panel
+// neither deletes nor blocks it nor gives it a role without the panel.
+bool IsLoggedInAccount(int32_t Index);
+extern const char *const OwnAccountNotDeleted;
+extern const char *const OwnAccountNotBlocked;
+extern const char *const OwnAccountKeepsAdminRole;
+
 QDateTime DateTimeToQ(TDateTime Value);
 TDateTime QToDateTime(const QDateTime &Value);

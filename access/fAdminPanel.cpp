@@ -203,7 +203,7 @@ QDoubleSpinBox *NewDurationSpin(QWidget *Parent)
 
 QLabel *Note(const char *Text)
 {
-    auto *label = new QLabel(QString::fromUtf8(Text));
+    auto *label = PlainLabel(QString::fromUtf8(Text));
     label->setStyleSheet("color: gray;");
     return label;
 }
@@ -211,7 +211,7 @@ QLabel *Note(const char *Text)
 // The text right of a duration: what the seconds come to.
 QLabel *HintLabel()
 {
-    auto *label = new QLabel;
+    auto *label = PlainLabel();
     label->setWordWrap(true);
     return label;
 }
@@ -223,25 +223,26 @@ QComboBox *NewRuleCombo(QWidget *Parent)
     return combo;
 }
 
-// One character class of the policy: its set, comparison, count and default button.
+// One character class of the policy in one row: its set, comparison, count
+// and default button.
 QGroupBox *ClassGroup(const char *Title, QLineEdit *&Mask, QComboBox *&Rule, QSpinBox *&Count, QPushButton *&Default,
-                      const char *DefaultSet)
+                      const char *Hint)
 {
     auto *group = new QGroupBox(QString::fromUtf8(Title));
     auto *grid = new QGridLayout(group);
     Mask = new QLineEdit(group);
-    Mask->setPlaceholderText(QString::fromUtf8(DefaultSet));
-    grid->addWidget(new QLabel("Допустимые символы"), 0, 0);
-    grid->addWidget(Mask, 0, 1, 1, 4);
+    Mask->setPlaceholderText(QString::fromUtf8(Hint));
     Rule = NewRuleCombo(group);
     Count = NewSpin(group);
     Default = new QPushButton("По умолчанию", group);
     Default->setAutoDefault(false);
-    grid->addWidget(Rule, 1, 0, Qt::AlignLeft);
-    grid->addWidget(new QLabel("Количество"), 1, 1, Qt::AlignRight);
-    grid->addWidget(Count, 1, 2);
-    grid->setColumnStretch(3, 1);
-    grid->addWidget(Default, 1, 4);
+    grid->addWidget(PlainLabel("Допустимые символы"), 0, 0);
+    grid->addWidget(Mask, 0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->addWidget(Rule, 0, 2);
+    grid->addWidget(PlainLabel("Количество"), 0, 3, Qt::AlignRight);
+    grid->addWidget(Count, 0, 4);
+    grid->addWidget(Default, 0, 5);
     return group;
 }
 
@@ -249,7 +250,7 @@ QGroupBox *ClassGroup(const char *Title, QLineEdit *&Mask, QComboBox *&Rule, QSp
 void AddValueRow(QGridLayout *Grid, const char *Caption, QWidget *Edit, QWidget *Right = nullptr)
 {
     const int row = Grid->rowCount();
-    Grid->addWidget(new QLabel(QString::fromUtf8(Caption)), row, 0);
+    Grid->addWidget(PlainLabel(QString::fromUtf8(Caption)), row, 0);
     Grid->addWidget(Edit, row, 1);
     if (Right)
         Grid->addWidget(Right, row, 2);
@@ -367,55 +368,59 @@ void TFormAdminPanel::MakePolicyPage()
 {
     TabPswdPolicy = new QWidget;
     auto *page = new QVBoxLayout(TabPswdPolicy);
-    auto *columns = new QHBoxLayout;
-    page->addLayout(columns, 1);
+    // The values run top to bottom; a window too short for them scrolls.
+    auto *scroll = new QScrollArea(TabPswdPolicy);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *values = new QWidget;
+    auto *column = new QVBoxLayout(values);
+    column->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(values);
+    page->addWidget(scroll, 1);
 
-    auto *left = new QGridLayout;
-    left->setColumnMinimumWidth(2, 190);
-    left->setColumnStretch(2, 1);
-    SENoRepeatCount = NewSpin(TabPswdPolicy);
+    auto *rows = new QGridLayout;
+    rows->setColumnStretch(2, 1);
+    SENoRepeatCount = NewSpin(values);
     SENoRepeatCount->setRange(1, 10);
-    SEMinPswdLen = NewSpin(TabPswdPolicy);
-    SEDurationExpired = NewDurationSpin(TabPswdPolicy);
+    SEMinPswdLen = NewSpin(values);
+    SEDurationExpired = NewDurationSpin(values);
     LabelDurationExpiredStr = HintLabel();
-    SEActivationExpired = NewDurationSpin(TabPswdPolicy);
+    SEActivationExpired = NewDurationSpin(values);
     LabelActivationExpiredHint = HintLabel();
-    AddValueRow(left, "Количество неповторяющихся паролей", SENoRepeatCount);
-    AddValueRow(left, "Минимальная длина пароля", SEMinPswdLen);
-    AddValueRow(left, "Срок действия текущего пароля (в секундах)", SEDurationExpired, LabelDurationExpiredStr);
-    AddValueRow(left, "Срок действия временного пароля (в секундах)", SEActivationExpired, LabelActivationExpiredHint);
+    AddValueRow(rows, "Количество неповторяющихся паролей", SENoRepeatCount);
+    AddValueRow(rows, "Минимальная длина пароля", SEMinPswdLen);
+    AddValueRow(rows, "Срок действия текущего пароля (в секундах)", SEDurationExpired, LabelDurationExpiredStr);
+    AddValueRow(rows, "Срок действия временного пароля (в секундах)", SEActivationExpired, LabelActivationExpiredHint);
 
     auto *blockGroup = new QGroupBox("Временная блокировка при неудачных вводах пароля");
     auto *block = new QGridLayout(blockGroup);
+    block->setColumnStretch(2, 1);
     SEPswdFailCount = NewSpin(blockGroup);
     SETempBlockDuration = NewDurationSpin(blockGroup);
     LabelTempBlockDurationStr = HintLabel();
     AddValueRow(block, "Количество неверных вводов до блокировки", SEPswdFailCount);
     AddNoteRow(block, "0 - нет ограничений по количеству неверных вводов пароля");
     AddValueRow(block, "Срок временной блокировки (в секундах)", SETempBlockDuration, LabelTempBlockDurationStr);
-    left->addWidget(blockGroup, left->rowCount(), 0, 1, 3);
+    rows->addWidget(blockGroup, rows->rowCount(), 0, 1, 3);
 
     CheckBoxCyrillic = new QCheckBox("Разрешить буквы кириллицы в составе пароля");
-    left->addWidget(CheckBoxCyrillic, left->rowCount(), 0, 1, 3);
-    SERepeatCharSequence = NewSpin(TabPswdPolicy);
-    AddValueRow(left, "Максимальное количество одинаковых символов подряд", SERepeatCharSequence);
-    AddNoteRow(left, "0 - допускается любое количество одинаковых символов подряд");
-    left->setRowStretch(left->rowCount(), 1);
-    columns->addLayout(left, 5);
+    rows->addWidget(CheckBoxCyrillic, rows->rowCount(), 0, 1, 3);
+    SERepeatCharSequence = NewSpin(values);
+    AddValueRow(rows, "Максимальное количество одинаковых символов подряд", SERepeatCharSequence);
+    AddNoteRow(rows, "0 - допускается любое количество одинаковых символов подряд");
+    column->addLayout(rows);
 
-    auto *right = new QVBoxLayout;
-    right->addWidget(ClassGroup("Правила для заглавных букв", EditUpperCaseMask, CBRuleUpC, SEUpC, ButtonDefUpperCase,
-                                DefUpperSet));
-    right->addWidget(
+    column->addWidget(ClassGroup("Правила для заглавных букв", EditUpperCaseMask, CBRuleUpC, SEUpC, ButtonDefUpperCase,
+                                 DefUpperSet));
+    column->addWidget(
         ClassGroup("Правила для строчных букв", EditLwCMask, CBRuleLwC, SELwC, ButtonDefLowerCase, DefLowerSet));
-    right->addWidget(ClassGroup("Правила для цифр", EditDigitMask, CBRuleDig, SEDig, ButtonDefDigit, DefDigitSet));
+    column->addWidget(ClassGroup("Правила для цифр", EditDigitMask, CBRuleDig, SEDig, ButtonDefDigit, DefDigitSet));
     QGroupBox *special = ClassGroup("Правила для специальных символов:", EditSpecSymbMask, CBRuleSpec, SESpec,
-                                    ButtonDefSpecSymb, DefSpecialSet);
+                                    ButtonDefSpecSymb, "!@#$%^&*");
     CheckBoxSpecSymb1st = new QCheckBox("Пароль может начинаться со специального символа", special);
-    static_cast<QGridLayout *>(special->layout())->addWidget(CheckBoxSpecSymb1st, 2, 0, 1, 5);
-    right->addWidget(special);
-    right->addStretch(1);
-    columns->addLayout(right, 4);
+    static_cast<QGridLayout *>(special->layout())->addWidget(CheckBoxSpecSymb1st, 1, 0, 1, 6);
+    column->addWidget(special);
+    column->addStretch(1);
 
     auto *bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -540,6 +545,13 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
     const std::string login = user->GetLogin();
     // The greyed buttons of a system user do nothing.
     const bool inert = (Col == 2 || Col == 4) && UserBase->IsSysUser(index);
+    if (!inert && IsLoggedInAccount(index)) {
+        const bool blocking = (Col == 2 && !user->IsBlocked()) || (Col == 3 && !user->IsTempBlocked());
+        if (Col == 4 || blocking) {
+            Dialogs().ShowMessage(Col == 4 ? OwnAccountNotDeleted : OwnAccountNotBlocked);
+            return;
+        }
+    }
     switch (inert ? -1 : Col) {
     case 0:
         if (FormAddEditUser)
@@ -788,7 +800,7 @@ void TFormAdminPanel::AddAccessPanel(int32_t GroupIndex)
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto *label = new QLabel(QString::fromStdString(group->Descr()), panel);
+    auto *label = PlainLabel(QString::fromStdString(group->Descr()), panel);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     column->addWidget(label);
 

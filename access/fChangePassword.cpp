@@ -32,7 +32,7 @@ QWidget *AddPanel(QVBoxLayout *Column, const char *Name, QLabel *&Label, const c
     panel->setFixedHeight(RowHeight);
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
-    Label = new QLabel(QString::fromUtf8(Caption), panel);
+    Label = PlainLabel(QString::fromUtf8(Caption), panel);
     Label->setFixedWidth(LabelWidth);
     SetPixelFont(Label);
     row->addWidget(Label);
@@ -145,7 +145,7 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
     EditNewPswd2 = AddEdit(PanelNewPswd2);
     EditNewPswd2->installEventFilter(this);
 
-    LabelPswdPolicyRule = new QLabel("Требования к составу пароля");
+    LabelPswdPolicyRule = PlainLabel("Требования к составу пароля");
     LabelPswdPolicyRule->setAlignment(Qt::AlignCenter);
     SetPixelFont(LabelPswdPolicyRule);
     column->addWidget(LabelPswdPolicyRule);
@@ -255,8 +255,8 @@ void TFormChangePswd::BuildRuleLabels()
     const int width = FormWidth - 4 * Border;
     for (size_t k = 0; k < lines.size(); ++k) {
         if (k == RuleLabels.size()) {
-            auto *label = new QLabel(PanelPswdRules);
-            label->setTextFormat(Qt::PlainText);
+            auto *label = PlainLabel({}, PanelPswdRules);
+            SetPixelFont(label);
             label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             label->setContentsMargins(Border, Border, Border, Border);
             PanelPswdRules->layout()->addWidget(label);

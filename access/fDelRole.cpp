@@ -1,5 +1,6 @@
 #include "fDelRole.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ TFormDelRole *FormDelRole = nullptr;
 
 namespace {
 
-// A panel of its own for a radio button, so that the two are not grouped by the toolkit.
+// A panel of its own for a radio button and what stands beside it.
 QWidget *RadioPanel(QVBoxLayout *Column, QRadioButton *&Button, const char *Caption, QWidget *Beside = nullptr)
 {
     auto *panel = new QWidget;
@@ -37,7 +38,7 @@ TFormDelRole::TFormDelRole(QWidget *Parent) : QDialog(Parent)
 {
     PrepareForm(this, "FormDelRole", "Удаление роли", 335, 175, fsOnTop | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
-    LabelInfo = new QLabel("При удалении роли выполнить следующую операцию для пользователей с удаляемой ролью:");
+    LabelInfo = PlainLabel("При удалении роли выполнить следующую операцию для пользователей с удаляемой ролью:");
     LabelInfo->setWordWrap(true);
     column->addWidget(LabelInfo);
     PanelDelUser = RadioPanel(column, RBDelUser, "Удалить пользователей");
@@ -51,6 +52,10 @@ TFormDelRole::TFormDelRole(QWidget *Parent) : QDialog(Parent)
     ButtonApply = AddDialogButton(buttons, "Применить");
     ButtonCancel = AddDialogButton(buttons, "Отмена");
     column->addLayout(buttons);
+    // The two panels do not keep their buttons apart: one group across them does.
+    auto *choices = new QButtonGroup(this);
+    choices->addButton(RBDelUser);
+    choices->addButton(RBChangeRole);
     connect(RBDelUser, &QRadioButton::clicked, this, [this] { RBDelUserClick(); });
     connect(RBChangeRole, &QRadioButton::clicked, this, [this] { RBChangeRoleClick(); });
     connect(ButtonApply, &QPushButton::clicked, this, [this] { Guarded([this] { ButtonApplyClick(); }); });
@@ -88,8 +93,7 @@ bool TFormDelRole::Prepare()
     const bool onlyOne = ordinary == 1;
     if (!onlyOne)
         CBChangeRole->setCurrentIndex(0);
-    RBDelUser->setChecked(onlyOne);
-    RBChangeRole->setChecked(!onlyOne);
+    (onlyOne ? RBDelUser : RBChangeRole)->setChecked(true);
     RBChangeRole->setEnabled(!onlyOne);
     CBChangeRole->setEnabled(!onlyOne);
     const QString tag = QString::fromStdString(role->Tag());
@@ -98,22 +102,27 @@ bool TFormDelRole::Prepare()
     return true;
 }
 
+// The button group keeps the choices exclusive; a click only confirms it.
 void TFormDelRole::RBDelUserClick() { RBChangeRole->setChecked(false); }
 
 void TFormDelRole::RBChangeRoleClick() { RBDelUser->setChecked(false); }
 
 void TFormDelRole::ButtonApplyClick()
 {
-    std::string newTag;
+    // Accounts are deleted only when deleting them is the checked choice.
+    uint32_t newRole = 0;
     if (RBChangeRole->isChecked()) {
-        // Moving the accounts to no role would delete them.
         if (CBChangeRole->currentIndex() < 0) {
             Dialogs().ShowMessage("Не выбрана новая роль для пользователей!");
             return;
         }
-        newTag = CBChangeRole->currentText().toStdString();
+        newRole = CBChangeRole->currentData().toUInt();
+    } else if (!RBDelUser->isChecked()) {
+        return;
     }
-    if (UserBase)
-        UserBase->DeleteRoleAt(FRoleIndex, newTag);
+    if (UserBase && !UserBase->DeleteRoleAtMovingTo(FRoleIndex, newRole)) {
+        Dialogs().ShowMessage("Роль не удалена: выбранной новой роли больше нет.");
+        return;
+    }
     accept();
 }

@@ -18,9 +18,9 @@ TFormTempBlock::TFormTempBlock(QWidget *Parent) : QDialog(Parent)
     PrepareForm(this, "FormTempBlock", "Временная блокировка", 256, 130, fsOnTop | fsFixedSize | fsNoBorderIcons);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
-    LabelLogin = new QLabel(this);
+    LabelLogin = PlainLabel({}, this);
     LabelLogin->setAlignment(Qt::AlignCenter);
-    LabelTempBlock = new QLabel("Срок действия временной блокировки", this);
+    LabelTempBlock = PlainLabel("Срок действия временной блокировки", this);
     LabelTempBlock->setWordWrap(true);
     LabelTempBlock->setAlignment(Qt::AlignCenter);
     DTPickerTempBlock = new TDTPicker(this);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,6 +33,23 @@ QHBoxLayout *AddRow(QVBoxLayout *Column, int Height)
     return row;
 }
 
+// A press or release of a button other than the left one on an item of
+// Menu: the items answer the left button only. Elsewhere any button still
+// closes the menu.
+bool IsOtherButtonOnAnItem(const QMenu &Menu, const QEvent &Event)
+{
+    switch (Event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto &mouse = static_cast<const QMouseEvent &>(Event);
+        return mouse.button() != Qt::LeftButton && Menu.actionAt(mouse.position().toPoint()) != nullptr;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
@@ -43,14 +61,14 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     column->setSpacing(0);
 
     QHBoxLayout *loginRow = AddRow(column, 35);
-    LabelLogin = new QLabel("Логин");
+    LabelLogin = PlainLabel("Логин");
     LabelLogin->setFixedWidth(100);
     EditLogin = new QLineEdit;
     loginRow->addWidget(LabelLogin);
     loginRow->addWidget(EditLogin);
 
     QHBoxLayout *passwordRow = AddRow(column, 35);
-    LabelPassword = new QLabel("Пароль");
+    LabelPassword = PlainLabel("Пароль");
     LabelPassword->setFixedWidth(100);
     EditPassword = new QLineEdit;
     EditPassword->setEchoMode(QLineEdit::Password);
@@ -62,7 +80,7 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     ButtonApply = AddDialogButton(buttonRow, "Войти");
     ButtonCancel = AddDialogButton(buttonRow, "Отмена");
 
-    LabelLoginInfo = new QLabel;
+    LabelLoginInfo = PlainLabel();
     LabelLoginInfo->setAlignment(Qt::AlignCenter);
     LabelLoginInfo->setWordWrap(true);
     LabelLoginInfo->setMinimumHeight(35);
@@ -84,6 +102,7 @@ TFormAuth::TFormAuth(QWidget *Parent) : QDialog(Parent)
     MenuItemPswdReset = PopupAuth->addAction("Изменить пароль");
     PopupAuth->addSeparator();
     MenuItemLogout = PopupAuth->addAction("Выйти");
+    PopupAuth->installEventFilter(this);
 }
 
 TFormAuth::~TFormAuth()
@@ -179,5 +198,7 @@ bool TFormAuth::eventFilter(QObject *Watched, QEvent *Event)
             return true;
         }
     }
+    if (Watched == PopupAuth && IsOtherButtonOnAnItem(*static_cast<QMenu *>(Watched), *Event))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }

@@ -42,9 +42,9 @@ TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
 
     GroupBoxAuthParams = new QGroupBox("Параметры идентификации и аутентификации пользователя", this);
     auto *auth = new QGridLayout(GroupBoxAuthParams);
-    LabelLogin = new QLabel("Логин");
+    LabelLogin = PlainLabel("Логин");
     EditLogin = new QLineEdit;
-    LabelComment = new QLabel("Комментарий");
+    LabelComment = PlainLabel("Комментарий");
     EditComment = new QLineEdit;
     auth->addWidget(LabelLogin, 0, 0);
     auth->addWidget(EditLogin, 0, 1);
@@ -58,7 +58,7 @@ TFormAddEditUser::TFormAddEditUser(QWidget *Parent) : QDialog(Parent)
     column->addWidget(GroupBoxAuthParams);
 
     auto *roleRow = new QHBoxLayout;
-    LabelRole = new QLabel("Роль");
+    LabelRole = PlainLabel("Роль");
     ComboBoxRole = new QComboBox;
     ComboBoxRole->setFixedWidth(160);
     roleRow->addWidget(LabelRole);
@@ -153,7 +153,8 @@ void TFormAddEditUser::FillFields()
     if (!user)
         return;
     EditLogin->setText(QString::fromStdString(user->GetLogin()));
-    EditComment->setText(QString::fromStdString(user->GetComment()));
+    // The comment is not shown for editing; no comment of another use stays either.
+    EditComment->clear();
     FillRoleCombo(static_cast<uint32_t>(user->RoleID()));
     ComboBoxRole->setCurrentIndex(ComboBoxRole->findData(static_cast<uint32_t>(user->RoleID())));
     DTPickerAccExpiredDT->SetValue(user->GetAccExpiry());
@@ -164,7 +165,6 @@ void TFormAddEditUser::FillFields()
         DTPickerTempBlock->SetValue(user->TempBlockUntil());
     else
         DTPickerTempBlock->SetEmpty();
-    DTPickerTempBlock->setEnabled(user->IsTempBlocked());
 }
 
 void TFormAddEditUser::FillRoleCombo(uint32_t IncludeID)
@@ -184,11 +184,7 @@ uint32_t TFormAddEditUser::SelectedRoleID() const
     return ComboBoxRole->currentIndex() < 0 ? 0 : ComboBoxRole->currentData().toUInt();
 }
 
-std::string TFormAddEditUser::LoginToStore() const
-{
-    // As the account will hold it: trimmed, then cut to the record's field.
-    return Utf8Cut(TrimControls(EditLogin->text().toStdString()), LoginCapacity);
-}
+std::string TFormAddEditUser::LoginToStore() const { return StoredLogin(EditLogin->text().toStdString()); }
 
 // ---- Reactions ------------------------------------------------------------------------
 
@@ -251,7 +247,22 @@ bool TFormAddEditUser::Validate()
         Dialogs().ShowMessage(LoginExists);
         return false;
     }
-    return true;
+    return ValidateOwnAccount();
+}
+
+bool TFormAddEditUser::ValidateOwnAccount()
+{
+    if (!IsLoggedInAccount(FUserIndex))
+        return true;
+    const bool blocked = CheckGroupBlockItem[0]->isChecked() ||
+                         (CheckGroupBlockItem[1]->isChecked() && DTPickerTempBlock->Value() > Now());
+    const uint32_t role = SelectedRoleID();
+    const TRoleModel &roles = UserBase->RoleModel();
+    const bool losesPanel = role != 0 && !roles.IsAdminRole(role) && !roles.IsSysUserRole(role);
+    if (!blocked && !losesPanel)
+        return true;
+    Dialogs().ShowMessage(blocked ? OwnAccountNotBlocked : OwnAccountKeepsAdminRole);
+    return false;
 }
 
 void TFormAddEditUser::ButtonApplyClick()
@@ -259,23 +270,29 @@ void TFormAddEditUser::ButtonApplyClick()
     // A failed check keeps what the administrator typed.
     if (!UserBase || !Validate())
         return;
-    if (FMode == TFormEditUserMode::cfmAddUser)
-        ApplyAdd();
-    else
+    if (FMode == TFormEditUserMode::cfmAddUser) {
+        if (!ApplyAdd())
+            return;
+    } else {
         ApplyEdit();
+    }
     UserBase->WriteAccounts();
     accept();
 }
 
-void TFormAddEditUser::ApplyAdd()
+bool TFormAddEditUser::ApplyAdd()
 {
     int32_t index = -1;
     if (!UserBase->AddUserByRoleID(LoginToStore(), FTempPassword, EditComment->text().toStdString(), SelectedRoleID(),
-                                   index))
-        return;
+                                   index)) {
+        // Refused although the checks passed: said, and what was typed stays.
+        Dialogs().ShowMessage(index != -1 ? LoginExists : "Учетная запись не создана: выбранной роли больше нет.");
+        return false;
+    }
     // The new user must change the temporary password at the first login.
     UserBase->StartActivation(index);
     ApplyChoices(index);
+    return true;
 }
 
 void TFormAddEditUser::ApplyEdit()

@@ -60,9 +60,12 @@ public:
     QCheckBox *CheckGroupBlockItem[2];
 
 private:
+    // The account logged in keeps its way into the administration panel.
+    bool ValidateOwnAccount();
     // The login as the account will hold it.
     std::string LoginToStore() const;
-    void ApplyAdd();
+    // False, with the reason shown, when the user base refused the account.
+    bool ApplyAdd();
     void ApplyEdit();
     // Validity and blocks as chosen.
     void ApplyChoices(int32_t Index) const;

@@ -130,7 +130,7 @@ std::string TUserBase::UniqueLogin(const std::string &Login) const
 bool TUserBase::AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
                                 uint32_t RoleID, int32_t &Index)
 {
-    const std::string L = TrimControls(Login), P = TrimControls(Password);
+    const std::string L = StoredLogin(Login), P = TrimControls(Password);
     Index = IndexOfLogin(L);
     if (Index != -1 || FRoleModel->IndexOfRoleID(RoleID) == -1) return false;
     Users.push_back(std::make_unique<TUser>(TUser::CreateAccount(L, P, Comment, static_cast<int32_t>(RoleID))));
@@ -431,10 +431,8 @@ void TUserBase::RevokeAccess(const std::string &ObjTag, const std::string &RoleT
     WriteRoles();
 }
 
-void TUserBase::MoveAccountsOfRole(uint32_t Old, const std::string &NewTag)
+void TUserBase::MoveAccountsOfRole(uint32_t Old, uint32_t New)
 {
-    uint32_t New = FRoleModel->RoleIDByTag(NewTag);
-    if (New == Old) New = 0;
     if (Old == 0) return;
     for (int32_t I = UserCount() - 1; I >= 0; --I) {
         TUser &U = *Users[static_cast<size_t>(I)];
@@ -453,10 +451,21 @@ bool TUserBase::DeleteRole(const std::string &Tag, const std::string &NewTag)
 
 bool TUserBase::DeleteRoleAt(int32_t Index, const std::string &NewTag)
 {
+    const TRole *R = RoleAt(Index);
+    uint32_t New = FRoleModel->RoleIDByTag(NewTag);
+    // A tag that names the role itself deletes its accounts.
+    if (R && New == R->ID()) New = 0;
+    return DeleteRoleAtMovingTo(Index, New);
+}
+
+bool TUserBase::DeleteRoleAtMovingTo(int32_t Index, uint32_t NewRoleID)
+{
     // Only an ordinary role can go; the accounts of one that stays are left alone.
     const TRole *R = RoleAt(Index);
     if (!R || !R->IsUser()) return false;
-    MoveAccountsOfRole(R->ID(), NewTag);
+    // Accounts meant to move are never deleted for want of a role to move to.
+    if (NewRoleID != 0 && (NewRoleID == R->ID() || FRoleModel->IndexOfRoleID(NewRoleID) == -1)) return false;
+    MoveAccountsOfRole(R->ID(), NewRoleID);
     const bool Deleted = FRoleModel->DeleteRole(Index);
     WriteAccounts();
     WriteRoles();

@@ -156,6 +156,9 @@ public:
     // that is not ordinary is not deleted and its accounts stay as they are.
     bool DeleteRole(const std::string &Tag, const std::string &NewTag);
     bool DeleteRoleAt(int32_t Index, const std::string &NewTag);
+    // The same with the new role given by its ID, 0 to delete the accounts; an
+    // ID of no other role deletes nothing and gives false.
+    bool DeleteRoleAtMovingTo(int32_t Index, uint32_t NewRoleID);
 
     TPswdPolicy &Policy() const { return *FPolicy; }
     TRoleModel &RoleModel() const { return *FRoleModel; }
@@ -190,7 +193,7 @@ public:
 
 private:
     void AddDefaultRoles();
-    void MoveAccountsOfRole(uint32_t Old, const std::string &NewTag);
+    void MoveAccountsOfRole(uint32_t Old, uint32_t New);
     // DeleteUser and ChangePassword without writing the accounts.
     void RemoveUser(int32_t Index);
     bool SetNewPassword(int32_t Index, const std::string &Password);

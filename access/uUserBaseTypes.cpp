@@ -126,6 +126,11 @@ std::string TrimControls(const std::string &Text)
     return Text.substr(First, Last - First);
 }
 
+std::string StoredLogin(const std::string &Login)
+{
+    return TrimControls(Utf8Cut(TrimControls(Login), LoginCapacity));
+}
+
 // ---- The account record -----------------------------------------------------
 
 namespace {

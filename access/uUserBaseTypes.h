@@ -91,6 +91,9 @@ std::string TrimControls(const std::string &Text);
 // The account record: 3176 bytes in "udb".
 constexpr size_t UserRecordSize = 3176;
 constexpr size_t LoginCapacity = 30;
+// The login as an account stores it: trimmed, cut to the record's field, and
+// trimmed again, so that a cut never leaves a blank at its end.
+std::string StoredLogin(const std::string &Login);
 constexpr size_t CommentCapacity = 255;
 constexpr size_t SecurityHashCapacity = 255;
 constexpr size_t PasswordHistorySize = 10;

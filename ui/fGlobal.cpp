@@ -35,7 +35,7 @@ QLineEdit *NewEdit(const char *Text, QWidget *Parent)
     return new QLineEdit(QString::fromUtf8(Text), Parent);
 }
 
-QLabel *NewLabel(const char *Text, QWidget *Parent) { return new QLabel(QString::fromUtf8(Text), Parent); }
+QLabel *NewLabel(const char *Text, QWidget *Parent) { return PlainLabel(QString::fromUtf8(Text), Parent); }
 
 // Heading and blank rows, or one row per item made by Row(item index, grid row).
 template <class F>

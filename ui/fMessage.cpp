@@ -9,6 +9,7 @@
 #include "fOutput.h"
 #include "uConn.h"
 #include "uDialogs.h"
+#include "uFormKit.h"
 #include "uLogFiles.h"
 #include "uTextHelpers.h"
 
@@ -49,7 +50,7 @@ TFormMessage::TFormMessage(QWidget *Parent) : TRunWindowBase(Parent)
     Image1->setScaledContents(true);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Label1 = new QLabel("Осталось", this);
+    Label1 = PlainLabel("Осталось", this);
     Label1->setMinimumHeight(Label1->fontMetrics().height());
     Label2 = MakeLinkLabel([this] { Label2Click(); });
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });

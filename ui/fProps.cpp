@@ -133,7 +133,12 @@ std::vector<std::string> FontLines(const TFont &Font)
     return {Font.Name, IntText(Font.Size), IntText(Font.Color)};
 }
 
-QLabel *NewLabel(const char *Text, QWidget *Parent) { return new QLabel(Q(Text), Parent); }
+QLabel *NewLabel(const char *Text, QWidget *Parent)
+{
+    auto *label = new QLabel(Q(Text), Parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
 
 QLineEdit *NewEdit(const char *Text, QWidget *Parent, int Width = 0)
 {
@@ -169,6 +174,7 @@ QPushButton *NewAddButton(QWidget *Parent)
 TClickLabel *NewPanel(const char *Text, QWidget *Parent)
 {
     auto *p = new TClickLabel(Q(Text), Parent);
+    p->setTextFormat(Qt::PlainText);
     p->setAutoFillBackground(true);
     p->setFrameShape(QFrame::Panel);
     p->setFrameShadow(QFrame::Raised);
@@ -316,6 +322,7 @@ void TFormProps::CreateCommonPart()
 
     auto *bottom = new QHBoxLayout;
     Label44 = new TClickLabel("ссылки нет", this);
+    Label44->setTextFormat(Qt::PlainText);
     Label44->setStyleSheet("color: blue; text-decoration: underline;");
     Label44->setCursor(Qt::PointingHandCursor);
     Button5 = new QPushButton("Привязать документ...", this);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "uDialogs.h"
+#include "uFormKit.h"
 #include "uTextHelpers.h"
 
 TFormTimer *FormTimer = nullptr;
@@ -13,7 +14,7 @@ TFormTimer::TFormTimer(QWidget *Parent) : TRunWindowBase(Parent)
     setObjectName("FormTimer");
     setWindowTitle("Отсчет времени");
     setFixedSize(273, 67);
-    Label1 = new QLabel("Осталось", this);
+    Label1 = PlainLabel("Осталось", this);
     auto *Column = new QVBoxLayout(this);
     Column->addWidget(Label1, 0, Qt::AlignCenter);
     Timer1 = new QTimer(this);

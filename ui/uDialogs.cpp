@@ -47,10 +47,12 @@ void NameButtons(QMessageBox &Box)
             b->setText(QString::fromUtf8(name));
 }
 
-// What every message box of the program gets: buttons in its language, a
-// place above the run-time windows, and the details under the text.
+// What every message box of the program gets: its text as typed, buttons in
+// its language, a place above the run-time windows, and the details under
+// the text.
 void Dress(QMessageBox &Box, const QString &Details)
 {
+    Box.setTextFormat(Qt::PlainText);
     NameButtons(Box);
     KeepAboveRunWindows(Box);
     if (!Details.isEmpty())

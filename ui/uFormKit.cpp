@@ -1,6 +1,7 @@
 #include "uFormKit.h"
 
 #include <QDialog>
+#include <QLabel>
 
 void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width, int Height, unsigned Style)
 {
@@ -17,6 +18,13 @@ void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width
         Form->setFixedSize(Width, Height);
     else
         Form->resize(Width, Height);
+}
+
+QLabel *PlainLabel(const QString &Text, QWidget *Parent)
+{
+    auto *label = new QLabel(Text, Parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 TColorPanel::TColorPanel(const char *Caption, int32_t Color, QWidget *Parent)

@@ -8,6 +8,7 @@
 #include <string>
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 inline QString Q(const std::string &Text) { return QString::fromStdString(Text); }
@@ -23,6 +24,10 @@ enum TFormStyle : unsigned {
 // Caption, a white face, the client size and the style flags. A dialog with
 // an owner stays out of the task bar and opens centred on it.
 void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width, int Height, unsigned Style);
+
+// A label that shows its text as typed: a text from a user, a file or a server
+// is never taken for markup.
+QLabel *PlainLabel(const QString &Text = {}, QWidget *Parent = nullptr);
 
 // A panel that shows a colour (0x00BBGGRR) behind its caption and reports clicks.
 class TColorPanel : public QPushButton {

@@ -5,7 +5,12 @@
 
 #include "uDialogs.h"
 
-TLoginLabel::TLoginLabel(QLabel *ALabel) : Label(ALabel) { Label->installEventFilter(this); }
+TLoginLabel::TLoginLabel(QLabel *ALabel) : Label(ALabel)
+{
+    // A login is shown as typed, never as markup.
+    Label->setTextFormat(Qt::PlainText);
+    Label->installEventFilter(this);
+}
 
 TLoginLabel::~TLoginLabel() { Label->removeEventFilter(this); }
 

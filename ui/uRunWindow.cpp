@@ -13,6 +13,7 @@
 
 TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Parent)
 {
+    setTextFormat(Qt::PlainText);
     setStyleSheet("color: blue; text-decoration: underline;");
     setCursor(Qt::PointingHandCursor);
 }

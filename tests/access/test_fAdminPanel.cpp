@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -18,11 +19,13 @@
 #include <algorithm>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 #include "fAdminPanel.h"
 #include "fDelRole.h"
 #include "fUserEdit.h"
 #include "uPswdPolicy.h"
 #include "uUserRole.h"
+#include "uRadioGroup.h"
 
 namespace {
 
@@ -219,6 +222,73 @@ TEST_F(AdminPanelTest, ResetAndDeleteAskFirst)
     });
 }
 
+TEST_F(AdminPanelTest, TheAccountLoggedInCannotBeDeletedBlockedOrLoseItsRole)
+{
+    const std::string Delete_ = "message: Нельзя удалить учетную запись, под которой выполнен вход.";
+    const std::string Block_ = "message: Нельзя заблокировать учетную запись, под которой выполнен вход.";
+    const std::string Role_ =
+        "message: Нельзя лишить роли администратора учетную запись, под которой выполнен вход.";
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    const TUserRecord Before = Account(Admin).GetRec();
+    const int Row = Admin + 1;
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        // Asked nothing and refused with the reason; the account stays as it was.
+        Click(Users(), Delete, Row);
+        Click(Users(), Block, Row);
+        Click(Users(), TempBlock, Row);
+        EXPECT_EQ(Dialogs.Shown, (std::vector<std::string>{Delete_, Block_, Block_}));
+        EXPECT_EQ(Base().UserCount(), 4);
+
+        // Nor through the editor: the dialog stays open with the choices made.
+        const struct {
+            const char *Name;
+            std::function<void()> Choose;
+            std::string Message;
+        } Cases[] = {
+            {"block", [] { FormAddEditUser->CheckGroupBlockItem[0]->click(); }, Block_},
+            {"temporary block", [] { FormAddEditUser->CheckGroupBlockItem[1]->click(); }, Block_},
+            {"plain role",
+             [] {
+                 FormAddEditUser->ComboBoxRole->setCurrentIndex(FormAddEditUser->ComboBoxRole->findText("operator"));
+             },
+             Role_},
+        };
+        for (const auto &C : Cases) {
+            Dialogs.Shown.clear();
+            Dialogs.Modals = {[&C](QDialog &) {
+                C.Choose();
+                FormAddEditUser->ButtonApply->click();
+                EXPECT_NE(FormAddEditUser->result(), QDialog::Accepted) << C.Name;
+            }};
+            Click(Users(), Edit, Row);
+            EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{C.Message.substr(9)}) << C.Name;
+        }
+        // What keeps the way in is applied.
+        Dialogs.Modals = {[](QDialog &) {
+            FormAddEditUser->RadioGroupUseAccExpired->Item(0)->click();
+            FormAddEditUser->ButtonApply->click();
+        }};
+        Click(Users(), Edit, Row);
+        EXPECT_EQ(FormAddEditUser->result(), QDialog::Accepted);
+    });
+    EXPECT_FALSE(Account(Admin).IsBlocked());
+    EXPECT_FALSE(Account(Admin).IsTempBlocked());
+    EXPECT_EQ(Account(Admin).RoleID(), Before.RoleID);
+    EXPECT_TRUE(Base().IsAdmin(Admin));
+
+    // Another administrator's account is no way in of the one logged in.
+    const int32_t Other = AddAdministrator("admin2", "Adm1n!pass2", "");
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        Click(Users(), Block, Other + 1);
+        EXPECT_TRUE(Account(Other).IsBlocked());
+        Click(Users(), Delete, Other + 1);
+        EXPECT_EQ(Base().IndexOfLogin("admin2"), -1);
+    });
+}
+
 TEST_F(AdminPanelTest, UnlimitedColumnSwitchesOnALeftClick)
 {
     OpenPanel([&] {
@@ -327,7 +397,6 @@ TEST_F(AdminPanelTest, PolicyPageLoadsShowsDurationsAndSaves)
         EXPECT_EQ(P.LabelActivationExpiredHint->text().toStdString(), "= 5 сут ");
         EXPECT_EQ(P.LabelTempBlockDurationStr->text().toStdString(), "= 5 мин ");
         EXPECT_EQ(P.EditDigitMask->text().toStdString(), "1234567890");
-        EXPECT_EQ(P.EditSpecSymbMask->placeholderText().toStdString(), "!@#$%^&*\\/-_=+.,:;[]");
         EXPECT_EQ(P.CBRuleUpC->count(), 5);
         EXPECT_EQ(P.CBRuleUpC->itemText(3).toStdString(), "<");
 
@@ -399,6 +468,32 @@ TEST_F(AdminPanelTest, PolicyPageLoadsShowsDurationsAndSaves)
     });
 }
 
+TEST_F(AdminPanelTest, PolicyPageRunsTopToBottomWithTheDefaultSetsAsHints)
+{
+    TFormAdminPanel &P = *FormAdminPanel;
+    EXPECT_EQ(P.EditUpperCaseMask->placeholderText().toStdString(), DefUpperSet);
+    EXPECT_EQ(P.EditLwCMask->placeholderText().toStdString(), DefLowerSet);
+    EXPECT_EQ(P.EditDigitMask->placeholderText().toStdString(), DefDigitSet);
+    EXPECT_EQ(P.EditSpecSymbMask->placeholderText().toStdString(), "!@#$%^&*");
+    P.PageControlAdmin->setCurrentWidget(P.TabPswdPolicy);
+    P.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&P));
+    // In the order of the policy's values, each below the one before.
+    const QWidget *Order[] = {P.SENoRepeatCount,      P.SEMinPswdLen,       P.SEDurationExpired,
+                              P.SEActivationExpired,  P.SEPswdFailCount,    P.SETempBlockDuration,
+                              P.CheckBoxCyrillic,     P.SERepeatCharSequence, P.EditUpperCaseMask,
+                              P.CBRuleUpC,            P.EditLwCMask,        P.CBRuleLwC,
+                              P.EditDigitMask,        P.CBRuleDig,          P.EditSpecSymbMask,
+                              P.CBRuleSpec,           P.CheckBoxSpecSymb1st, P.ButtonSave};
+    int Above = -1;
+    for (const QWidget *W : Order) {
+        const int Top = W->mapTo(P.TabPswdPolicy, QPoint(0, 0)).y();
+        EXPECT_GE(Top, Above) << W->metaObject()->className() << " " << W->objectName().toStdString();
+        Above = Top;
+    }
+    P.hide();
+}
+
 TEST_F(AdminPanelTest, AccessPageShowsTheGrantsOfEachGroup)
 {
     OpenPanel([] {
@@ -433,6 +528,21 @@ TEST_F(AdminPanelTest, AccessPageShowsTheGrantsOfEachGroup)
         Click(Grid, Operator, 2);
         EXPECT_EQ(Grid.Cell(Operator, 2), "0");
         EXPECT_FALSE(Base().RoleAt(2)->HasAccess(Base().AccessObjAt(1)->ID()));
+    });
+}
+
+TEST_F(AdminPanelTest, TextsOfTheUserBaseWithMarkupAreShownAsTyped)
+{
+    AddUser(MarkupText, "Boss1!pass", "", "operator");
+    AddAccessGroup("valves", "<i>Клапаны</i>");
+    AddAccessObj("open", "<u>Открыть</u>", "valves");
+    AddAccessObj("open", "<u>Открыть</u>", "valves");
+    OpenPanel([] {
+        EXPECT_EQ(Users().Cell(5, 5), MarkupText);
+        QWidget *Holder = FormAdminPanel->ScrollBoxAccess->widget();
+        ASSERT_NE(Holder->findChild<QLabel *>(), nullptr);
+        EXPECT_EQ(Holder->findChild<QLabel *>()->text().toStdString(), "<i>Клапаны</i>");
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormAdminPanel).empty());
     });
 }
 

@@ -64,6 +64,12 @@ TEST_F(PasswordDialogTest, ModesAndRuleLines)
             EXPECT_FALSE(FormChangePswd->EditLogin->isEnabled());
             // Twelve lines, in order, none red yet.
             ASSERT_EQ(FormChangePswd->RuleLabels.size(), 12u);
+            // In the 16-pixel font of the dialog's labels, each line within the dialog.
+            for (QLabel *L : FormChangePswd->RuleLabels) {
+                EXPECT_EQ(L->font().pixelSize(), 16) << L->text().toStdString();
+                for (const QString &Line : L->text().split('\n'))
+                    EXPECT_LT(L->fontMetrics().horizontalAdvance(Line), FormChangePswd->width()) << Line.toStdString();
+            }
             // Long lines are wrapped to the dialog's width.
             QString Shown;
             for (QLabel *L : FormChangePswd->RuleLabels) Shown += L->text() + "\n";

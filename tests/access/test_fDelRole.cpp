@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -113,4 +114,75 @@ TEST_F(RoleDeletionTest, DeletingUsersAndTheLastOrdinaryRole)
     });
     EXPECT_EQ(Base().UserCount(), 0);
     EXPECT_EQ(Base().RoleModel().IndexOfRoleTag("engineer"), -1);
+}
+
+TEST_F(RoleDeletionTest, TheTwoChoicesStayExclusiveAndOnlyDeletionDeletesAccounts)
+{
+    // A second click on the chosen choice keeps it chosen; Apply then moves.
+    Open("operator", [] {
+        D().RBChangeRole->click();
+        EXPECT_TRUE(D().RBChangeRole->isChecked());
+        EXPECT_FALSE(D().RBDelUser->isChecked());
+        D().RBDelUser->click();
+        D().RBDelUser->click();
+        EXPECT_TRUE(D().RBDelUser->isChecked());
+        EXPECT_FALSE(D().RBChangeRole->isChecked());
+        D().RBChangeRole->click();
+        EXPECT_TRUE(D().RBChangeRole->isChecked());
+        EXPECT_FALSE(D().RBDelUser->isChecked());
+        D().ButtonApply->click();
+    });
+    EXPECT_EQ(D().result(), QDialog::Accepted);
+    EXPECT_EQ(RolesOfAccounts(), (std::vector<std::string>{"engineer", "engineer"}));
+}
+
+TEST_F(RoleDeletionTest, WithNeitherChoiceCheckedApplyDoesNothing)
+{
+    Open("operator", [] {
+        // Only code can uncheck both; Apply must still not take it for deletion.
+        ASSERT_NE(D().RBDelUser->group(), nullptr);
+        EXPECT_EQ(D().RBDelUser->group(), D().RBChangeRole->group());
+        D().RBDelUser->group()->setExclusive(false);
+        D().RBDelUser->setChecked(false);
+        D().RBChangeRole->setChecked(false);
+        D().ButtonApply->click();
+        D().RBDelUser->group()->setExclusive(true);
+    });
+    EXPECT_NE(D().result(), QDialog::Accepted);
+    EXPECT_NE(Base().RoleModel().IndexOfRoleTag("operator"), -1);
+    EXPECT_EQ(RolesOfAccounts(), (std::vector<std::string>{"operator", "engineer"}));
+}
+
+TEST_F(RoleDeletionTest, AccountsMoveToTheRoleTheChosenEntryCarries)
+{
+    // Entries whose text names another role, or no role once it has been
+    // through the toolkit's text: the entry's role ID decides.
+    const struct {
+        const char *Name;
+        std::function<std::string(const std::string &Deleted)> TargetTag;
+    } Cases[] = {
+        {"the tag of another role", [](const std::string &) { return "engineer"; }},
+        {"the tag of the deleted role, which stands first", [](const std::string &Deleted) { return Deleted; }},
+        {"a tag that is no valid UTF-8", [](const std::string &Deleted) { return Deleted + "\xff"; }},
+    };
+    int N = 0;
+    for (const auto &C : Cases) {
+        const std::string Suffix = std::to_string(++N);
+        const uint32_t Deleted = AddRole("night" + Suffix, "ночная смена");
+        const uint32_t Target = AddRole("shift" + Suffix, "смена");
+        AddUser("a" + Suffix, "p", "", "night" + Suffix);
+        AddUser("b" + Suffix, "p", "", "night" + Suffix);
+        const int32_t Before = Base().UserCount();
+        Base().RoleAt(Base().RoleModel().IndexOfRoleID(Target))->SetTag(C.TargetTag("night" + Suffix));
+        Dialogs.Modals = {[Target](QDialog &) {
+            D().CBChangeRole->setCurrentIndex(D().CBChangeRole->findData(Target));
+            ASSERT_GE(D().CBChangeRole->currentIndex(), 0);
+            D().ButtonApply->click();
+        }};
+        FormDelRole->ShowFor(Base().RoleModel().IndexOfRoleID(Deleted));
+        EXPECT_EQ(Base().RoleModel().IndexOfRoleID(Deleted), -1) << C.Name;
+        ASSERT_EQ(Base().UserCount(), Before) << C.Name;
+        for (int32_t I = Before - 2; I < Before; ++I)
+            EXPECT_EQ(static_cast<uint32_t>(Account(I).RoleID()), Target) << C.Name;
+    }
 }

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 #include "fDTPicker.h"
 
 namespace {
@@ -77,4 +78,15 @@ TEST_F(TempBlockDialogTest, TheLongestBlockEndsAtTheFarDate)
     EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
     // On disk at once.
     EXPECT_TRUE(StoredAsInMemory());
+}
+
+TEST_F(TempBlockDialogTest, ALoginWithMarkupIsShownAsTyped)
+{
+    const int32_t Boss = AddUser(MarkupText, "Boss1!pass", "", "operator");
+    Dialogs.Modals = {[](QDialog &) {
+        EXPECT_EQ(FormTempBlock->LabelLogin->text().toStdString(), MarkupText);
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormTempBlock).empty());
+    }};
+    FormTempBlock->ShowFor(Boss);
+    EXPECT_EQ(Dialogs.Shown.size(), 1u);
 }

@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
 
 #include "AccessWindowsFixture.h"
+#include "PlainText.h"
 
 namespace {
 
@@ -290,4 +292,36 @@ TEST_F(LoginDialogTest, AdministratorIsLoggedOutAgainAfterThePanel)
     EXPECT_EQ(Label->text().toStdString(), "Войти");
     Dialogs.Modals = {[](QDialog &) { EXPECT_EQ(FormAuth->EditLogin->text().toStdString(), ""); }};
     ClickLabel();
+}
+
+TEST_F(LoginDialogTest, ALoginWithMarkupIsShownAsTyped)
+{
+    AddUser(MarkupText, "Boss1!pass", "", "operator");
+    Dialogs.Modals = {[](QDialog &W) {
+        Attempt(MarkupText, "wrong");
+        EXPECT_TRUE(LabelsTakenForMarkup(*FormAuth).empty());
+        TypeLogin(MarkupText, "Boss1!pass")(W);
+    }};
+    ClickLabel();
+    EXPECT_EQ(Label->text().toStdString(), MarkupText);
+    EXPECT_TRUE(DrawsAsTyped(*Label));
+}
+
+TEST_F(LoginDialogTest, UserMenuItemsAnswerTheLeftButtonOnly)
+{
+    QMenu &Menu = *FormAuth->PopupAuth;
+    QSignalSpy Triggered(&Menu, &QMenu::triggered);
+    Menu.popup(QPoint(200, 200));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Menu));
+    const QPoint Item = Menu.actionGeometry(FormAuth->MenuItemChange).center();
+    for (Qt::MouseButton Button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(&Menu, Button, {}, Item);
+        EXPECT_EQ(Triggered.count(), 0) << Button;
+        EXPECT_TRUE(Menu.isVisible()) << Button;
+    }
+    EXPECT_TRUE(Dialogs.ShownOf("modal").empty());
+    QTest::mouseClick(&Menu, Qt::LeftButton, {}, Item);
+    EXPECT_EQ(Triggered.count(), 1);
+    EXPECT_FALSE(Menu.isVisible());
+    EXPECT_EQ(Dialogs.ShownOf("modal"), std::vector<std::string>{"Сменить пользователя"});
 }

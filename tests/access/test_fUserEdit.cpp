@@ -62,7 +62,8 @@ TEST_F(UserEditorTest, EditModeShowsTheAccountAndKeepsAnUnusedExpiry)
         EXPECT_EQ(E().DTPickerAccExpiredDT->text().toStdString(), "01.01.9999 00:00:00");
         EXPECT_FALSE(E().CheckGroupBlockItem[0]->isChecked());
         EXPECT_FALSE(E().CheckGroupBlockItem[1]->isChecked());
-        EXPECT_FALSE(E().DTPickerTempBlock->isEnabled());
+        // Enabled until the block item is clicked, empty while there is no block.
+        EXPECT_TRUE(E().DTPickerTempBlock->isEnabled());
         EXPECT_EQ(E().DTPickerTempBlock->text().toStdString(), "00.00.0000 00:00");
         E().ButtonApply->click();
     });
@@ -72,11 +73,15 @@ TEST_F(UserEditorTest, EditModeShowsTheAccountAndKeepsAnUnusedExpiry)
     EXPECT_EQ(Account(UserOperator).GetStatusText(), "Активная");
 
     // The account's own role is offered whatever its type.
+    E().EditComment->setText("из прошлого раза");
     Edit(Admin, [] {
         EXPECT_EQ(RoleEntries(), (std::vector<std::string>{"Administrator", "operator", "engineer"}));
         EXPECT_EQ(E().ComboBoxRole->currentText().toStdString(), "Administrator");
-        EXPECT_EQ(E().EditComment->text().toStdString(), "главный");
+        // The comment is not shown in edit mode, not even one typed before.
+        EXPECT_EQ(E().EditComment->text().toStdString(), "");
+        E().ButtonApply->click();
     });
+    EXPECT_EQ(Account(Admin).GetComment(), "главный");
 }
 
 TEST_F(UserEditorTest, ExpiryBlocksAndRoleAreApplied)
@@ -249,4 +254,42 @@ TEST_F(UserEditorTest, AddModeCreatesAnAccountThatMustChangeItsPassword)
     }};
     FormAddEditUser->ShowAdd();
     EXPECT_EQ(Base().UserCount(), 3);
+}
+
+TEST_F(UserEditorTest, AddModeChecksTheLoginAsItWillBeStored)
+{
+    // Cut to the login's 30 bytes a blank ends the typed login; stored without
+    // it, the login is one that exists.
+    const std::string Existing(29, 'a');
+    AddUser(Existing, "p", "", "engineer");
+    Dialogs.Modals = {[&Existing](QDialog &) {
+                          E().EditLogin->setText(QString::fromStdString(Existing + " b"));
+                          SelectRole("engineer");
+                          E().ButtonTempPassword->click();
+                          E().ButtonApply->click();
+                          EXPECT_EQ(E().EditLogin->text().toStdString(), Existing + " b");
+                      },
+                      TypeTempPassword("Petr0v!pw")};
+    EXPECT_EQ(FormAddEditUser->ShowAdd(), QDialog::Rejected);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Учетная запись c таким логином уже существует."});
+    EXPECT_EQ(Base().UserCount(), 3);
+    EXPECT_EQ(StoredLogin(" \t" + Existing + " bcd"), Existing);
+    EXPECT_EQ(StoredLogin(std::string(40, 'x')), std::string(30, 'x'));
+}
+
+TEST_F(UserEditorTest, AnAddTheUserBaseRefusesKeepsTheDialogOpen)
+{
+    Dialogs.Modals = {[this](QDialog &) {
+                          E().EditLogin->setText("petrov");
+                          SelectRole("engineer");
+                          E().ButtonTempPassword->click();
+                          // The role goes while the dialog is open.
+                          Base().RoleModel().DeleteRole(Base().RoleModel().IndexOfRoleTag("engineer"));
+                          E().ButtonApply->click();
+                          EXPECT_EQ(E().EditLogin->text().toStdString(), "petrov");
+                      },
+                      TypeTempPassword("Petr0v!pw")};
+    EXPECT_EQ(FormAddEditUser->ShowAdd(), QDialog::Rejected);
+    EXPECT_EQ(Base().UserCount(), 2);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Учетная запись не создана: выбранной роли больше нет."});
 }

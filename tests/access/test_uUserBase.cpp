@@ -734,6 +734,25 @@ TEST_F(UserBaseTest, DeletingARoleMovesOrDeletesItsAccounts)
     EXPECT_FALSE(Base().DeleteRoleAt(99, ""));
 }
 
+TEST_F(UserBaseTest, DeletingARoleByTheNewRolesIDNeverDeletesAccountsMeantToMove)
+{
+    StartUserBase(nullptr);
+    const int32_t Operator = Base().RoleModel().IndexOfRoleTag("operator");
+    const uint32_t OperatorID = Base().RoleAt(Operator)->ID();
+    // The role itself, or an ID that no role has: nothing changes.
+    for (uint32_t NoTarget : {OperatorID, 999u}) {
+        EXPECT_FALSE(Base().DeleteRoleAtMovingTo(Operator, NoTarget));
+        EXPECT_EQ(Base().UserCount(), 2);
+        EXPECT_EQ(Base().RoleModel().IndexOfRoleTag("operator"), Operator);
+    }
+    EXPECT_TRUE(Base().DeleteRoleAtMovingTo(Operator, RoleEngineer));
+    ASSERT_EQ(Base().UserCount(), 2);
+    EXPECT_EQ(static_cast<uint32_t>(Base().UserAt(0)->RoleID()), RoleEngineer);
+    // 0 deletes the accounts with the role.
+    EXPECT_TRUE(Base().DeleteRoleAtMovingTo(Base().RoleModel().IndexOfRoleTag("engineer"), 0));
+    EXPECT_EQ(Base().UserCount(), 0);
+}
+
 TEST_F(UserBaseTest, DefaultRolesAndChecksOfTheLoggedInUser)
 {
     StartUserBase(nullptr);

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "FakeDialogs.h"
+#include "PlainText.h"
 #include "fGlobal.h"
 #include "fLink.h"
 #include "fLog1.h"
@@ -491,4 +492,17 @@ TEST_F(SettingsDialog, ViewOpensTheLogAboveTheOpenDialogAndUsable)
     EXPECT_EQ(FormLog1->parentWidget(), nullptr);
     EXPECT_FALSE(FormLog1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(SettingsDialog, AProjectFileNameWithMarkupIsShownAsTyped)
+{
+    const std::string SavedName = ProjectFileName, SavedDir = ProjectDir;
+    ProjectFileName = "/tmp/<b>boss</b>.kds";
+    ProjectDir = "/tmp/<i>work</i>/";
+    FillSettingsDialog();
+    ProjectFileName = SavedName;
+    ProjectDir = SavedDir;
+    EXPECT_EQ(form->Label5->text().toStdString(), "Файл проекта: /tmp/<b>boss</b>.kds");
+    EXPECT_EQ(form->Label6->text().toStdString(), "Папка проекта: /tmp/<i>work</i>/");
+    EXPECT_TRUE(LabelsTakenForMarkup(*form).empty());
 }

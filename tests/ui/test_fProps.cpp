@@ -22,6 +22,7 @@
 #include "FakeCoreUI.h"
 #include "FakeDialogs.h"
 #include "FakePicture.h"
+#include "PlainText.h"
 #include "RecordingCanvas.h"
 #include "fProps.h"
 #include "uBDiag.h"
@@ -800,3 +801,15 @@ TEST_F(Props, MemoLinesRoundTrip)
 }
 
 } // namespace
+
+TEST_F(Props, ACaptionAndADocumentWithMarkupAreShownAsTyped)
+{
+    TBDiagObject &block = Add(bkMessage, "<b>boss</b>");
+    block.URLpath = "/data/<i>plan</i>";
+    block.URLext = "pdf";
+    Edit(LastIndex(), [](TFormProps &F) {
+        EXPECT_EQ(F.Label44->text().toStdString(), "/data/<i>plan</i>.pdf");
+        EXPECT_TRUE(LabelsTakenForMarkup(F).empty());
+        PressCancel(F);
+    });
+}

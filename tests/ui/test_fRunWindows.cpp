@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FakeDialogs.h"
+#include "PlainText.h"
 #include "OPCUA.h"
 #include "TestDiagram.h"
 #include "TestOpcUaServer.h"
@@ -713,4 +714,19 @@ TEST_F(RunWindows, AValveWaitsUntilItsFeedbackTagShowsTheExpectedValue)
     EXPECT_EQ(Trace(), (Lines{"RUN", "Клапан", "Start", "STOP"}));
     EXPECT_TRUE(Dialogs.Shown.empty());
     EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+}
+
+TEST_F(RunWindows, AMessageBlocksCaptionAndTextWithMarkupAreShownAsTyped)
+{
+    Message.Prepare(0, "<b>Авария</b>", {"<i>Закройте</i> клапан", "<font color=red>З-1</font>"});
+    Message.StartCountdown(5);
+    Message.ShowForRun();
+    Message.Timer1Timer();
+    EXPECT_EQ(Message.windowTitle().toStdString(), "<b>Авария</b>");
+    EXPECT_EQ(Message.Memo1->toPlainText().toStdString(), "<i>Закройте</i> клапан\n<font color=red>З-1</font>");
+    Output.SetLines({"<b>a</b> = 1"});
+    EXPECT_EQ(Output.Memo1->toPlainText().toStdString(), "<b>a</b> = 1");
+    for (const QWidget *W : std::initializer_list<const QWidget *>{&Message, &Output, &Input, &Timer})
+        EXPECT_TRUE(LabelsTakenForMarkup(*W).empty());
+    Message.hide();
 }

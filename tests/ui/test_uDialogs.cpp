@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "PlainText.h"
 #include "uDialogs.h"
 
 TEST(Dialogs, StandardButtonsSpeakTheProgramsLanguage)
@@ -60,4 +61,42 @@ TEST(Dialogs, APlainMessageShowsNoIcon)
     dialogs.ShowMessage("Файл не найден!");
     EXPECT_EQ(text.toStdString(), "Файл не найден!");
     EXPECT_EQ(shown, QMessageBox::NoIcon);
+}
+
+TEST(Dialogs, TextsWithMarkupAreShownAsTyped)
+{
+    // A block's text, a login or a server's error may hold what looks like tags.
+    const std::string Text = "Не удалось прочитать картинку \"<b>boss</b>\"";
+    auto Check = [&Text](QMessageBox &Box) {
+        EXPECT_EQ(Box.text().toStdString(), Text);
+        EXPECT_EQ(Box.textFormat(), Qt::PlainText);
+        EXPECT_TRUE(LabelsTakenForMarkup(Box).empty());
+    };
+    TDialogs dialogs;
+    const std::function<void()> Shows[] = {
+        [&] { dialogs.ShowMessage(Text); },        [&] { dialogs.ConfirmWarning(Text); },
+        [&] { dialogs.AskYesNo(Text, false); },    [&] { dialogs.ShowErrorBox(Text); },
+        [&] { dialogs.ShowRetryError(Text); },     [&] { dialogs.ShowUncaughtError(Text); },
+    };
+    for (const auto &Show : Shows) {
+        bool checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            Check(*box);
+            checked = true;
+            box->buttons().first()->click();
+        });
+        Show();
+        EXPECT_TRUE(checked);
+    }
+    // The report that does not wait.
+    dialogs.ReportError(Text);
+    QMessageBox *report = nullptr;
+    for (QWidget *W : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(W); box && box->isVisible() && box->text().toStdString() == Text)
+            report = box;
+    ASSERT_NE(report, nullptr);
+    Check(*report);
+    report->button(QMessageBox::Ok)->click();
 }
