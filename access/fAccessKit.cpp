@@ -12,6 +12,15 @@ const char *const OwnAccountNotDeleted = "Нельзя удалить учетн
 const char *const OwnAccountNotBlocked = "Нельзя заблокировать учетную запись, под которой выполнен вход.";
 const char *const OwnAccountKeepsAdminRole =
     "Нельзя лишить роли администратора учетную запись, под которой выполнен вход.";
+const char *const OwnAccountExpiresTooSoon = "Нельзя установить учетной записи, под которой выполнен вход, срок "
+                                             "действия, истекающий ранее чем через сутки.";
+
+namespace {
+
+// Time left to log in again and move an expiry that was set too early.
+constexpr int64_t OwnExpiryMarginSec = 24 * 60 * 60;
+
+} // namespace
 
 void SetPixelFont(QWidget *Widget, int Pixels)
 {
@@ -43,6 +52,11 @@ void ShowStarsForPasswords(QDialog *Form)
 }
 
 bool IsLoggedInAccount(int32_t Index) { return UserBase && Index >= 0 && UserBase->CurUserIndex() == Index; }
+
+bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry)
+{
+    return UseExpiry && IsLoggedInAccount(Index) && Expiry < NowPlusSeconds(OwnExpiryMarginSec);
+}
 
 QDateTime DateTimeToQ(TDateTime Value)
 {

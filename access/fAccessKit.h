@@ -28,6 +28,11 @@ bool IsLoggedInAccount(int32_t Index);
 extern const char *const OwnAccountNotDeleted;
 extern const char *const OwnAccountNotBlocked;
 extern const char *const OwnAccountKeepsAdminRole;
+// Nor an end of validity that has passed or passes within a day: the next
+// login would find the account expired. True when the choice, for the account
+// at Index, of using the expiry Expiry would do that.
+bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry);
+extern const char *const OwnAccountExpiresTooSoon;
 
 QDateTime DateTimeToQ(TDateTime Value);
 TDateTime QToDateTime(const QDateTime &Value);

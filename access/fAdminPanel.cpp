@@ -589,7 +589,12 @@ void TFormAdminPanel::StringGridUsersMouseDown(Qt::MouseButton Button, int Col, 
     TUser *user = AccountOfRow(Row);
     if (Button != Qt::LeftButton || Col != 11 || !user || UserBase->IsSysUser(Row - 1))
         return;
-    user->SetUseAccExpired(!user->UseAccExpired());
+    const bool useExpiry = !user->UseAccExpired();
+    if (ExpiryShutsOutLoggedInAccount(Row - 1, useExpiry, user->GetRec().AccExpiry)) {
+        Dialogs().ShowMessage(OwnAccountExpiresTooSoon);
+        return;
+    }
+    user->SetUseAccExpired(useExpiry);
     UserBase->WriteAccounts();
     // The status and the expiry shown follow the switch.
     FillUserRow(Row - 1);

@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "fAccessKit.h"
 #include "uAppAuth.h"
 #include "uDialogs.h"
@@ -33,7 +35,7 @@ QWidget *AddPanel(QVBoxLayout *Column, const char *Name, QLabel *&Label, const c
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     Label = PlainLabel(QString::fromUtf8(Caption), panel);
-    Label->setFixedWidth(LabelWidth);
+    Label->setObjectName(QString(Name).replace("Panel", "Label"));
     SetPixelFont(Label);
     row->addWidget(Label);
     Column->addWidget(panel);
@@ -71,6 +73,17 @@ QIcon EyeIcon()
     return QIcon(eye);
 }
 
+// The row labels share one width, so that the edits stand in one column: the
+// designed width, or the widest caption where the font needs more.
+void AlignRowLabels(std::initializer_list<QLabel *> Labels)
+{
+    int width = LabelWidth;
+    for (const QLabel *label : Labels)
+        width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()));
+    for (QLabel *label : Labels)
+        label->setFixedWidth(width);
+}
+
 // The longest head of Text that fits Width, broken at a blank or after a
 // hyphen when there is one; at least one character.
 int FittingHead(const QString &Text, const QFontMetrics &Metrics, int Width)
@@ -86,26 +99,31 @@ int FittingHead(const QString &Text, const QFontMetrics &Metrics, int Width)
     return fit;
 }
 
+// Text in lines no wider than Width, broken at blanks where it can.
+QString WrapWords(QString Text, const QFontMetrics &Metrics, int Width)
+{
+    QString result;
+    while (!Text.isEmpty()) {
+        const int head = FittingHead(Text, Metrics, Width);
+        result += Text.left(head).trimmed();
+        Text = Text.mid(head).trimmed();
+        if (!Text.isEmpty())
+            result += '\n';
+    }
+    return result;
+}
+
 } // namespace
 
 QString WrapLine(const QString &Line, const QFontMetrics &Metrics, int Width)
 {
     if (Metrics.horizontalAdvance(Line) <= Width)
         return Line;
-    QString result, rest = Line;
     const int colon = Line.indexOf(": ");
-    if (colon >= 0) {
-        result = Line.left(colon + 1) + '\n';
-        rest = Line.mid(colon + 2);
-    }
-    while (!rest.isEmpty()) {
-        const int head = FittingHead(rest, Metrics, Width);
-        result += rest.left(head).trimmed();
-        rest = rest.mid(head).trimmed();
-        if (!rest.isEmpty())
-            result += '\n';
-    }
-    return result;
+    if (colon < 0)
+        return WrapWords(Line, Metrics, Width);
+    // The part up to the colon may itself be too wide for the dialog's font.
+    return WrapWords(Line.left(colon + 1), Metrics, Width) + '\n' + WrapWords(Line.mid(colon + 2), Metrics, Width);
 }
 
 TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
@@ -144,6 +162,7 @@ TFormChangePswd::TFormChangePswd(QWidget *Parent) : QDialog(Parent)
     PanelNewPswd2 = AddPanel(column, "PanelNewPswd2", LabelNewPswd2, "Повторить пароль");
     EditNewPswd2 = AddEdit(PanelNewPswd2);
     EditNewPswd2->installEventFilter(this);
+    AlignRowLabels({LabelLogin, LabelOldPswd, LabelNewPswd1, LabelGenPswd, LabelNewPswd2});
 
     LabelPswdPolicyRule = PlainLabel("Требования к составу пароля");
     LabelPswdPolicyRule->setAlignment(Qt::AlignCenter);

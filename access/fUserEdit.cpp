@@ -259,10 +259,15 @@ bool TFormAddEditUser::ValidateOwnAccount()
     const uint32_t role = SelectedRoleID();
     const TRoleModel &roles = UserBase->RoleModel();
     const bool losesPanel = role != 0 && !roles.IsAdminRole(role) && !roles.IsSysUserRole(role);
-    if (!blocked && !losesPanel)
-        return true;
-    Dialogs().ShowMessage(blocked ? OwnAccountNotBlocked : OwnAccountKeepsAdminRole);
-    return false;
+    const bool expires = ExpiryShutsOutLoggedInAccount(FUserIndex, RadioGroupUseAccExpired->ItemIndex() == 1,
+                                                       DTPickerAccExpiredDT->Value());
+    const char *fault = blocked ? OwnAccountNotBlocked
+                        : losesPanel ? OwnAccountKeepsAdminRole
+                        : expires    ? OwnAccountExpiresTooSoon
+                                     : nullptr;
+    if (fault)
+        Dialogs().ShowMessage(fault);
+    return !fault;
 }
 
 void TFormAddEditUser::ButtonApplyClick()

@@ -21,6 +21,7 @@
 #include "AccessWindowsFixture.h"
 #include "PlainText.h"
 #include "fAdminPanel.h"
+#include "fDTPicker.h"
 #include "fDelRole.h"
 #include "fUserEdit.h"
 #include "uPswdPolicy.h"
@@ -287,6 +288,80 @@ TEST_F(AdminPanelTest, TheAccountLoggedInCannotBeDeletedBlockedOrLoseItsRole)
         Click(Users(), Delete, Other + 1);
         EXPECT_EQ(Base().IndexOfLogin("admin2"), -1);
     });
+}
+
+TEST_F(AdminPanelTest, TheAccountLoggedInGetsNoExpiryThatShutsItOut)
+{
+    const std::vector<std::string> Refusal = {
+        "Нельзя установить учетной записи, под которой выполнен вход, срок действия, истекающий ранее чем через "
+        "сутки."};
+    const int32_t Other = 1;
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    const TDateTime Hour = 1.0 / 24;
+    const struct {
+        const char *Name;
+        int32_t Index;
+        TDateTime Expiry;
+        bool Refused;
+    } Cases[] = {
+        {"own, passed", Admin, Clock - Hour, true},
+        {"own, passes within the hour", Admin, Clock + Hour, true},
+        {"own, passes within the day", Admin, Clock + 23 * Hour, true},
+        {"own, a week ahead", Admin, Clock + 7, false},
+        {"another's, passed", Other, Clock - Hour, false},
+        {"another's, within the hour", Other, Clock + Hour, false},
+    };
+    OpenPanel([&] {
+        for (const auto &C : Cases) {
+            // The "Бессрочная" column puts the stored expiry to use.
+            Account(C.Index).SetUseAccExpired(false);
+            Account(C.Index).SetAccExpiry(C.Expiry);
+            FormAdminPanel->FillUsers();
+            Dialogs.Shown.clear();
+            Click(Users(), Unlimited, C.Index + 1);
+            EXPECT_EQ(Account(C.Index).UseAccExpired(), !C.Refused) << C.Name;
+            EXPECT_EQ(Users().Cell(Unlimited, C.Index + 1), C.Refused ? "1" : "0") << C.Name;
+            EXPECT_EQ(Dialogs.ShownOf("message"), C.Refused ? Refusal : std::vector<std::string>{}) << C.Name;
+
+            // The editor's expiry: refused, the dialog stays open with the choice made.
+            Account(C.Index).SetUseAccExpired(false);
+            Account(C.Index).SetAccExpiry(FarDateTime());
+            Dialogs.Shown.clear();
+            Dialogs.Modals = {[&C](QDialog &) {
+                FormAddEditUser->RadioGroupUseAccExpired->Item(1)->click();
+                FormAddEditUser->DTPickerAccExpiredDT->SetValue(C.Expiry);
+                FormAddEditUser->ButtonApply->click();
+                EXPECT_EQ(FormAddEditUser->result() == QDialog::Accepted, !C.Refused) << C.Name;
+                EXPECT_EQ(FormAddEditUser->RadioGroupUseAccExpired->ItemIndex(), 1) << C.Name;
+            }};
+            Click(Users(), Edit, C.Index + 1);
+            EXPECT_EQ(Dialogs.ShownOf("message"), C.Refused ? Refusal : std::vector<std::string>{}) << C.Name;
+            EXPECT_EQ(Account(C.Index).UseAccExpired(), !C.Refused) << C.Name;
+            EXPECT_EQ(DateTimeText(Account(C.Index).GetAccExpiry()), DateTimeText(C.Refused ? FarDateTime() : C.Expiry))
+                << C.Name;
+        }
+        // An expiry already near is not kept by applying other choices: it goes, or moves later.
+        Account(Admin).SetUseAccExpired(true);
+        Account(Admin).SetAccExpiry(Clock + Hour);
+        Dialogs.Shown.clear();
+        Dialogs.Modals = {[](QDialog &) { FormAddEditUser->ButtonApply->click(); }};
+        Click(Users(), Edit, Admin + 1);
+        EXPECT_EQ(Dialogs.ShownOf("message"), Refusal);
+        Dialogs.Modals = {[](QDialog &) {
+            FormAddEditUser->RadioGroupUseAccExpired->Item(0)->click();
+            FormAddEditUser->ButtonApply->click();
+        }};
+        Click(Users(), Edit, Admin + 1);
+        EXPECT_FALSE(Account(Admin).UseAccExpired());
+        // Switching the expiry off always keeps the way in.
+        Account(Admin).SetUseAccExpired(true);
+        Account(Admin).SetAccExpiry(Clock + Hour);
+        Click(Users(), Unlimited, Admin + 1);
+        EXPECT_FALSE(Account(Admin).UseAccExpired());
+    });
+    EXPECT_TRUE(StoredAsInMemory());
+    // The one way the panel leaves open still lets the administrator in.
+    EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
 }
 
 TEST_F(AdminPanelTest, UnlimitedColumnSwitchesOnALeftClick)

@@ -86,6 +86,30 @@ TEST_F(PasswordDialogTest, ModesAndRuleLines)
     });
 }
 
+TEST_F(PasswordDialogTest, EveryLabelShowsItsWholeText)
+{
+    for (TFormChngPswdMode Mode : {TFormChngPswdMode::cfmReset, TFormChngPswdMode::cfmChange}) {
+        Open(UserEngineer, Mode, [&] {
+            // Laid out as on screen.
+            FormChangePswd->show();
+            const QList<QLabel *> Labels = FormChangePswd->findChildren<QLabel *>();
+            ASSERT_GE(Labels.size(), 6 + 12);
+            for (const QLabel *L : Labels) {
+                const QFontMetrics M(L->font());
+                for (const QString &Line : L->text().split('\n'))
+                    EXPECT_GE(L->contentsRect().width(), M.horizontalAdvance(Line))
+                        << L->objectName().toStdString() << " \"" << Line.toStdString() << "\"";
+            }
+            // The edits of the rows still stand in one column.
+            const int Left = FormChangePswd->EditLogin->mapTo(FormChangePswd, QPoint()).x();
+            for (const QLineEdit *E : {FormChangePswd->EditOldPswd, FormChangePswd->EditNewPswd1,
+                                       FormChangePswd->EditNewPswd2})
+                EXPECT_EQ(E->mapTo(FormChangePswd, QPoint()).x(), Left);
+            FormChangePswd->hide();
+        });
+    }
+}
+
 TEST_F(PasswordDialogTest, LongLinesBreakAfterTheirColonAndFitTheWidth)
 {
     const QFontMetrics M(QApplication::font());
@@ -103,6 +127,12 @@ TEST_F(PasswordDialogTest, LongLinesBreakAfterTheirColonAndFitTheWidth)
     const QString Words = WrapLine(Plain, M, M.horizontalAdvance("Одинаковые символы не"));
     EXPECT_TRUE(Words.startsWith("Одинаковые символы не\n")) << Words.toStdString();
     EXPECT_EQ(Words.split(QRegularExpression("\\s+")), Plain.split(' '));
+    // A part up to the colon that is itself too wide is wrapped as well.
+    const QString Head = "Количество специальных символов, не менее: 1";
+    const QString HeadWrapped = WrapLine(Head, M, M.horizontalAdvance("Количество специальных"));
+    EXPECT_TRUE(HeadWrapped.endsWith("менее:\n1")) << HeadWrapped.toStdString();
+    for (const QString &Line : HeadWrapped.split('\n'))
+        EXPECT_LE(M.horizontalAdvance(Line), M.horizontalAdvance("Количество специальных")) << Line.toStdString();
 }
 
 TEST_F(PasswordDialogTest, BrokenRulesTurnRedWhileTyping)
