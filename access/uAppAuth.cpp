@@ -69,9 +69,9 @@ int32_t AddBuiltInUser(const std::string &Login, const std::string &Password, co
                        const std::string &RoleTag)
 {
     TUserBase &B = Base();
-    CheckDescr(Comment);
     if (B.StartedWithoutAccountsFile()) return AddUser(Login, Password, Comment, RoleTag);
-    return B.IndexOfLogin(TrimControls(Login));
+    CheckDescr(Comment);
+    return B.IndexOfLogin(StoredLogin(Login));
 }
 
 int32_t AddSysUser(const std::string &Login, const std::string &Password, const std::string &Comment)

@@ -253,9 +253,11 @@ TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, con
     // Every wrong password at or beyond the limit blocks anew from now, also
     // one given during a block, which the check does not reveal; a block set
     // to end later stays as it is.
-    // A count already at its largest (a damaged or crafted record) stays
-    // there, so it cannot show the failure by growing.
-    const bool Failed = U.FailCount() > FailsBefore || (FailsBefore == INT32_MAX && R != curLoginFail && R != curValid);
+    // A count already at its largest (a damaged or crafted record) cannot
+    // grow to show a wrong password; only curPswdFail tells it then. A right
+    // password refused for another reason is no failure, and during a block,
+    // which hides the password's fate, such a count does not renew it.
+    const bool Failed = U.FailCount() > FailsBefore || (FailsBefore == INT32_MAX && R == curPswdFail);
     const int32_t Limit = FPolicy->FailLimit();
     if (Limit > 0 && Failed && U.FailCount() >= Limit)
         U.SetTempBlockUntil(std::max(U.TempBlockUntil(), NowPlusSeconds(FPolicy->TempBlockSec())));

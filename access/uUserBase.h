@@ -1,9 +1,10 @@
 #pragma once
 // The user database of the running program: the accounts with the login state,
 // the password policy and the role model, read from the data folder when it is
-// made and written back whenever they change and when it is freed. It names the logged-in user on a
-// label of the main window and opens the access-control windows, both reached
-// through the small interfaces below, which the window layers fill.
+// made and written back whenever they change and when it is freed. It names the
+// logged-in user on a label of the main window and opens the access-control
+// windows, both reached through the small interfaces below, which the window
+// layers fill.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -22,11 +22,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 
 #include "fMain.h"
 #include "uBDiag.h"
 #include "uDialogs.h"
+#include "uFormKit.h"
 #include "uImageWidget.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
@@ -39,9 +39,6 @@ std::string DocPath;
 std::string DocExt;
 
 namespace {
-
-QString Q(const std::string &s) { return QString::fromStdString(s); }
-std::string S(const QString &s) { return s.toStdString(); }
 
 const char *const Otherwise = "иначе";
 
@@ -133,12 +130,7 @@ std::vector<std::string> FontLines(const TFont &Font)
     return {Font.Name, IntText(Font.Size), IntText(Font.Color)};
 }
 
-QLabel *NewLabel(const char *Text, QWidget *Parent)
-{
-    auto *label = new QLabel(Q(Text), Parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+QLabel *NewLabel(const char *Text, QWidget *Parent) { return PlainLabel(Q(Text), Parent); }
 
 QLineEdit *NewEdit(const char *Text, QWidget *Parent, int Width = 0)
 {

@@ -610,6 +610,7 @@ TEST_F(AdminPanelTest, TextsOfTheUserBaseWithMarkupAreShownAsTyped)
 {
     AddUser(MarkupText, "Boss1!pass", "", "operator");
     AddAccessGroup("valves", "<i>Клапаны</i>");
+    // Registered again, the object joins the group, whose panel then shows.
     AddAccessObj("open", "<u>Открыть</u>", "valves");
     AddAccessObj("open", "<u>Открыть</u>", "valves");
     OpenPanel([] {

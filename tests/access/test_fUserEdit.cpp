@@ -273,8 +273,6 @@ TEST_F(UserEditorTest, AddModeChecksTheLoginAsItWillBeStored)
     EXPECT_EQ(FormAddEditUser->ShowAdd(), QDialog::Rejected);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Учетная запись c таким логином уже существует."});
     EXPECT_EQ(Base().UserCount(), 3);
-    EXPECT_EQ(StoredLogin(" \t" + Existing + " bcd"), Existing);
-    EXPECT_EQ(StoredLogin(std::string(40, 'x')), std::string(30, 'x'));
 }
 
 TEST_F(UserEditorTest, AnAddTheUserBaseRefusesKeepsTheDialogOpen)

@@ -579,6 +579,17 @@ TEST_F(UserBaseTest, AFailCountAtItsLargestStillBlocks)
     EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail);
     EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
     EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), NowPlusSeconds(300));
+
+    // The right password is no failure, whatever else keeps the account from
+    // logging in: a password to be changed leaves it unblocked.
+    Base().StartActivation(1);
+    Rec = Account(1).GetRec();
+    Rec.FailCount = INT32_MAX;
+    Account(1).SetRec(Rec);
+    EXPECT_EQ(Base().Login("Engineer", "6095"), curNotActive);
+    EXPECT_FALSE(Account(1).IsTempBlocked());
+    EXPECT_EQ(Base().CheckCurrentPassword(1, "6095"), curNotActive);
+    EXPECT_FALSE(Account(1).IsTempBlocked());
 }
 
 TEST_F(UserBaseTest, WrongCurrentPasswordsCountAsFailedLogins)

@@ -158,6 +158,22 @@ TEST_F(AccountTest, TextsAreCutAtWholeCharacters)
     EXPECT_EQ(U.GetComment(), std::string(254, 'c'));
 }
 
+// The login an account stores: a cut never leaves a blank at its end.
+TEST(StoredLogin, TrimmedCutAndTrimmedAgain)
+{
+    const std::string Aaa(29, 'a');
+    const struct {
+        std::string Typed, Stored;
+    } Cases[] = {
+        {" \tOperator\n", "Operator"},
+        {" \t" + Aaa + " bcd", Aaa}, // the 30th byte is a blank
+        {std::string(40, 'x'), std::string(30, 'x')},
+        {"a" + std::string("ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"), "aЖЖЖЖЖЖЖЖЖЖЖЖЖЖ"},
+        {" \t ", ""},
+    };
+    for (const auto &C : Cases) EXPECT_EQ(StoredLogin(C.Typed), C.Stored) << C.Typed;
+}
+
 TEST(RecordCodec, OldTextEndingInsideACharacterReadsAsStored)
 {
     TBytes B(3176, 0);

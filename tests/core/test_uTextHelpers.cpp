@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "TestLocale.h"
 #include "uTextHelpers.h"
 
 namespace {
@@ -35,13 +35,6 @@ std::string ReadAll(const std::string &path)
     ss << in.rdbuf();
     return ss.str();
 }
-
-// The decimal separator of the locale the test program runs under: C.UTF-8, or
-// the one DEVAVEZ_TEST_LOCALE names (the suite runs the LocaleSeparator tests
-// under ru_RU.UTF-8 too).
-char SeparatorInForce() { return std::localeconv()->decimal_point[0]; }
-
-bool RussianLocaleInForce() { return std::string(std::setlocale(LC_NUMERIC, nullptr)).starts_with("ru_RU"); }
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
+#include <string_view>
 
 // The exit code CTest counts as a skipped test.
 inline constexpr int TestSkippedExitCode = 77;
@@ -34,4 +35,12 @@ inline bool PinTestLocale()
     setenv("LC_ALL", Name, 1);
     std::setlocale(LC_ALL, Name);
     return true;
+}
+
+// The decimal separator of the locale in force, and whether that is the
+// Russian locale (the runs that DEVAVEZ_TEST_LOCALE=ru_RU.UTF-8 asks for).
+inline char SeparatorInForce() { return std::localeconv()->decimal_point[0]; }
+inline bool RussianLocaleInForce()
+{
+    return std::string_view(std::setlocale(LC_NUMERIC, nullptr)).starts_with("ru_RU");
 }

@@ -470,19 +470,22 @@ TEST_F(SettingsDialog, ViewOpensTheLogAboveTheOpenDialogAndUsable)
     form->Edit4->setText("act.txt");
     bool checked = false;
     QTimer::singleShot(0, form, [&] {
-        ASSERT_EQ(QApplication::activeModalWidget(), form);
-        form->Button1->click();
-        ASSERT_TRUE(FormLog1->isVisible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(FormLog1));
-        // Owned by the dialog, which keeps it above, on top as the dialog is.
-        EXPECT_EQ(FormLog1->windowHandle()->transientParent(), form->windowHandle());
-        EXPECT_TRUE(FormLog1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        // Keys reach it through the window system while the dialog is open.
-        FormLog1->Memo1->setFocus();
-        FormLog1->Memo1->moveCursor(QTextCursor::End);
-        QTest::keyClick(FormLog1->windowHandle(), Qt::Key_X);
-        EXPECT_EQ(FormLog1->Memo1->toPlainText().toStdString(), "10:00 Start Program\nx");
-        checked = true;
+        [&] {
+            ASSERT_EQ(QApplication::activeModalWidget(), form);
+            form->Button1->click();
+            ASSERT_TRUE(FormLog1->isVisible());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(FormLog1));
+            // Owned by the dialog, which keeps it above, on top as the dialog is.
+            EXPECT_EQ(FormLog1->windowHandle()->transientParent(), form->windowHandle());
+            EXPECT_TRUE(FormLog1->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            // Keys reach it through the window system while the dialog is open.
+            FormLog1->Memo1->setFocus();
+            FormLog1->Memo1->moveCursor(QTextCursor::End);
+            QTest::keyClick(FormLog1->windowHandle(), Qt::Key_X);
+            EXPECT_EQ(FormLog1->Memo1->toPlainText().toStdString(), "10:00 Start Program\nx");
+            checked = true;
+        }();
+        // Closed whatever failed above, or the test would wait for ever.
         form->reject();
     });
     form->exec();

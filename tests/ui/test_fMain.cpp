@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
-#include <memory>
 #include <QLabel>
 #include <QMetaEnum>
 #include <QPlainTextEdit>
@@ -17,6 +16,7 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <QtTest/QTest>
 
 #include "FakeDialogs.h"

@@ -800,8 +800,6 @@ TEST_F(Props, MemoLinesRoundTrip)
     EXPECT_EQ(MemoLines(&memo), Lines{"typed"});
 }
 
-} // namespace
-
 TEST_F(Props, ACaptionAndADocumentWithMarkupAreShownAsTyped)
 {
     TBDiagObject &block = Add(bkMessage, "<b>boss</b>");
@@ -813,3 +811,5 @@ TEST_F(Props, ACaptionAndADocumentWithMarkupAreShownAsTyped)
         PressCancel(F);
     });
 }
+
+} // namespace

@@ -11,7 +11,6 @@
 #include <QTableWidget>
 #include <QTimer>
 
-#include <clocale>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "PlainText.h"
 #include "OPCUA.h"
 #include "TestDiagram.h"
+#include "TestLocale.h"
 #include "TestOpcUaServer.h"
 #include "fInput.h"
 #include "fMain.h"
@@ -215,8 +215,8 @@ TEST_F(RunWindows, OutputWindowShowsValuesAndNextChangesNothing)
 // locale in force (the suite runs this under ru_RU.UTF-8 too).
 TEST_F(RunWindows, LocaleSeparatorInTheInputAndOutputWindows)
 {
-    const QString Sep(QChar::fromLatin1(std::localeconv()->decimal_point[0]));
-    if (std::string(std::setlocale(LC_NUMERIC, nullptr)).starts_with("ru_RU")) {
+    const QString Sep(QChar::fromLatin1(SeparatorInForce()));
+    if (RussianLocaleInForce()) {
         EXPECT_EQ(Sep, ",");
     }
     AddVariable("a", 0, "", 1.5);
