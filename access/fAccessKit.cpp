@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "uAppAuth.h"
+#include "uDialogs.h"
 #include "uQtCanvas.h"
 
 const char *const OwnAccountNotDeleted = "Нельзя удалить учетную запись, под которой выполнен вход.";
@@ -15,7 +16,15 @@ const char *const OwnAccountKeepsAdminRole =
 const char *const OwnAccountExpiresTooSoon = "Нельзя установить учетной записи, под которой выполнен вход, срок "
                                              "действия, истекающий ранее чем через сутки.";
 
+const char *const OwnPasswordNotReset = "Нельзя сбросить пароль учетной записи, под которой выполнен вход. "
+                                        "Смените пароль через меню пользователя.";
+const char *const OwnPasswordExpiresTooSoon =
+    "Нельзя установить срок действия пароля, при котором пароль учетной записи, под которой выполнен вход, "
+    "истекает ранее чем через сутки.";
+
 namespace {
+
+const char *const RolesNotSaved = "Изменение ролей не будет сохранено: файлы ролей в папке данных повреждены.";
 
 // Time left to log in again and move an expiry that was set too early.
 constexpr int64_t OwnExpiryMarginSec = 24 * 60 * 60;
@@ -56,6 +65,22 @@ bool IsLoggedInAccount(int32_t Index) { return UserBase && Index >= 0 && UserBas
 bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry)
 {
     return UseExpiry && IsLoggedInAccount(Index) && Expiry < NowPlusSeconds(OwnExpiryMarginSec);
+}
+
+bool PasswordLifetimeShutsOutLoggedInAccount(int64_t ValiditySec)
+{
+    const TUser *user = UserBase ? UserBase->CurrentUser() : nullptr;
+    if (!user || ValiditySec <= 0)
+        return false;
+    // As the login judges it: whole seconds since the password was set.
+    const int64_t age = DateTimeToUnixSec(Now()) - DateTimeToUnixSec(user->PasswordChanged());
+    return age + OwnExpiryMarginSec > ValiditySec;
+}
+
+void TellIfRolesNotSaved()
+{
+    if (UserBase && !UserBase->RoleModel().IntegrityOK())
+        Dialogs().ShowMessage(RolesNotSaved);
 }
 
 QDateTime DateTimeToQ(TDateTime Value)

@@ -34,5 +34,17 @@ extern const char *const OwnAccountKeepsAdminRole;
 bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry);
 extern const char *const OwnAccountExpiresTooSoon;
 
+// Nor a temporary password: the next login would have to change it, too late
+// under a short temporary-password lifetime. He changes it in the user menu.
+extern const char *const OwnPasswordNotReset;
+// Nor a password lifetime that ends the logged-in account's password within a
+// day. True when the lifetime ValiditySec (0 for none) would do that.
+bool PasswordLifetimeShutsOutLoggedInAccount(int64_t ValiditySec);
+extern const char *const OwnPasswordExpiresTooSoon;
+
+// A role change that the role files will not keep, since they failed their
+// check and are never written over, is said to the administrator.
+void TellIfRolesNotSaved();
+
 QDateTime DateTimeToQ(TDateTime Value);
 TDateTime QToDateTime(const QDateTime &Value);

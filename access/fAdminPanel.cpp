@@ -547,8 +547,12 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
     const bool inert = (Col == 2 || Col == 4) && UserBase->IsSysUser(index);
     if (!inert && IsLoggedInAccount(index)) {
         const bool blocking = (Col == 2 && !user->IsBlocked()) || (Col == 3 && !user->IsTempBlocked());
-        if (Col == 4 || blocking) {
-            Dialogs().ShowMessage(Col == 4 ? OwnAccountNotDeleted : OwnAccountNotBlocked);
+        const char *fault = Col == 4 ? OwnAccountNotDeleted
+                            : blocking ? OwnAccountNotBlocked
+                            : Col == 1 ? OwnPasswordNotReset
+                                       : nullptr;
+        if (fault) {
+            Dialogs().ShowMessage(fault);
             return;
         }
     }
@@ -650,6 +654,7 @@ void TFormAdminPanel::StringGridRoleButtonClick(int Col, int Row)
     if (Col == 1) {
         role->SetBlocked(!role->Blocked());
         UserBase->WriteRoles();
+        TellIfRolesNotSaved();
     } else if (Col == 2)
         if (FormDelRole)
             FormDelRole->ShowFor(Row - 1);
@@ -751,6 +756,11 @@ void TFormAdminPanel::ButtonSaveClick()
     if (!UserBase)
         return;
     TPswdPolicy &policy = UserBase->Policy();
+    // Nothing of the page is saved when the lifetime is refused.
+    if (PasswordLifetimeShutsOutLoggedInAccount(std::llround(SEDurationExpired->value()))) {
+        Dialogs().ShowMessage(OwnPasswordExpiresTooSoon);
+        return;
+    }
     policy.SetHistoryDepth(SENoRepeatCount->value());
     policy.SetFailLimit(SEPswdFailCount->value());
     policy.SetTempBlockSec(std::llround(SETempBlockDuration->value()));

@@ -374,6 +374,8 @@ void TFormChangePswd::ButtonSaveClick()
 {
     if (!UserBase)
         return;
+    // The check of the current password and the new one reach the disk together.
+    const TUserBase::TOneWrite once(*UserBase);
     const std::string password = TrimControls(EditNewPswd1->text().toStdString());
     if (!NewPasswordAccepted(password) || !CurrentPasswordAccepted())
         return;

@@ -124,5 +124,6 @@ void TFormDelRole::ButtonApplyClick()
         Dialogs().ShowMessage("Роль не удалена: выбранной новой роли больше нет.");
         return;
     }
+    TellIfRolesNotSaved();
     accept();
 }

@@ -209,6 +209,10 @@ void TFormAddEditUser::ButtonTempPasswordClick()
     if (!FormChangePswd)
         return;
     if (FMode == TFormEditUserMode::cfmEditUser) {
+        if (IsLoggedInAccount(FUserIndex)) {
+            Dialogs().ShowMessage(OwnPasswordNotReset);
+            return;
+        }
         if (FormChangePswd->ShowReset(FUserIndex) == QDialog::Accepted)
             FTempPasswordSet = true;
         return;
@@ -275,13 +279,18 @@ void TFormAddEditUser::ButtonApplyClick()
     // A failed check keeps what the administrator typed.
     if (!UserBase || !Validate())
         return;
-    if (FMode == TFormEditUserMode::cfmAddUser) {
-        if (!ApplyAdd())
-            return;
-    } else {
-        ApplyEdit();
+    {
+        // An account is made with its choices in one write: no state between,
+        // such as the new account active and unblocked, ever reaches the disk.
+        const TUserBase::TOneWrite once(*UserBase);
+        if (FMode == TFormEditUserMode::cfmAddUser) {
+            if (!ApplyAdd())
+                return;
+        } else {
+            ApplyEdit();
+        }
+        UserBase->WriteAccounts();
     }
-    UserBase->WriteAccounts();
     accept();
 }
 

@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr mode_t OwnerOnlyMode = S_IRUSR | S_IWUSR; // 0600
+constexpr mode_t OwnerOnlyFolderMode = S_IRWXU;     // 0700
 
 [[noreturn]] void RaiseFileError(const std::string &What, const std::string &Path, int Err)
 {
@@ -37,6 +38,19 @@ bool WriteAll(int Fd, const char *Data, size_t Size)
     return true;
 }
 
+// Puts the folder's entries on disk; "" is the working folder.
+bool SyncFolder(const std::string &Folder)
+{
+    int Fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd < 0) return false;
+    const bool Synced = ::fsync(Fd) == 0;
+    const int Err = errno;
+    ::close(Fd);
+    errno = Err;
+    // A file system that cannot sync a folder (EINVAL) has nothing to put on disk for it.
+    return Synced || Err == EINVAL;
+}
+
 } // namespace
 
 bool FileExists(const std::string &Path)
@@ -54,9 +68,25 @@ bool DirectoryExists(const std::string &Path)
 void ForceDirectories(const std::string &Dir)
 {
     if (Dir.empty()) throw EInOutError("Cannot create a folder with an empty name");
+    // Each missing folder from the outermost in, so that every one made is
+    // its owner's only: no one else may delete the files or put others in
+    // their place. A folder that exists keeps its mode.
+    fs::path Folder = fs::path(Dir).lexically_normal();
+    if (!Folder.has_filename()) Folder = Folder.parent_path(); // the trailing "/"
+    std::vector<fs::path> Missing;
     std::error_code Ec;
-    fs::create_directories(Dir, Ec);
-    if (Ec || !DirectoryExists(Dir)) RaiseFileError("Cannot create the folder", Dir, Ec ? Ec.value() : ENOTDIR);
+    for (fs::path P = Folder; !P.empty() && !fs::exists(P, Ec) && P != P.parent_path(); P = P.parent_path())
+        Missing.push_back(P);
+    for (auto It = Missing.rbegin(); It != Missing.rend(); ++It) {
+        if (::mkdir(It->c_str(), OwnerOnlyFolderMode) == 0) {
+            // The process's mask may have taken some of the owner's own rights.
+            if (::chmod(It->c_str(), OwnerOnlyFolderMode) != 0)
+                RaiseFileError("Cannot create the folder", It->string(), errno);
+        } else if (errno != EEXIST) {
+            RaiseFileError("Cannot create the folder", It->string(), errno);
+        }
+    }
+    if (!DirectoryExists(Dir)) RaiseFileError("Cannot create the folder", Dir, ENOTDIR);
 }
 
 void ReportFileError(const std::string &Text)
@@ -137,6 +167,9 @@ void WriteFileAtomic(const std::string &Path, const TBytes &Bytes)
         ::unlink(Temp.c_str());
         RaiseFileError("Cannot write the file", Path, Err);
     }
+    // The rename lives in the folder: until the folder is on disk, a power cut
+    // may bring the old file back.
+    if (!SyncFolder(FolderOf(Path))) RaiseFileError("Cannot write the file", Path, errno);
 }
 
 void WriteFileAtomic(const std::string &Path, const std::string &Text)

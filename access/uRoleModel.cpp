@@ -245,13 +245,18 @@ void TRoleModel::Clear()
 
 std::string TRoleModel::FileCheckValue(const std::string &) { return {}; }
 
+bool TRoleModel::CompleteSet() const
+{
+    for (const char *Name : {RolesFileName, GroupsFileName, AccessObjsFileName, RulesFileName, RolesCheckFileName})
+        if (!FileExists(PathOf(Name))) return false;
+    return true;
+}
+
 bool TRoleModel::CheckIntegrity() const
 {
-    const char *const Names[] = {RolesFileName, GroupsFileName, AccessObjsFileName, RulesFileName, RolesCheckFileName};
-    int Present = 0;
-    for (const char *Name : Names) Present += FileExists(PathOf(Name)) ? 1 : 0;
-    if (Present == 0) return true;
-    if (Present < 5) return false;
+    // Files of a set whose writing was cut short are no set: the model starts
+    // as for a new database and writes the set whole.
+    if (!CompleteSet()) return true;
     const std::vector<std::string> Lines = ReadTextLines(PathOf(RolesCheckFileName));
     const char *const Checked[] = {RolesFileName, AccessObjsFileName, GroupsFileName, RulesFileName};
     for (size_t I = 0; I < 4; ++I) {
@@ -300,7 +305,7 @@ void TRoleModel::LoadRules()
 
 void TRoleModel::Load()
 {
-    if (!FIntegrityOK) return;
+    if (!FIntegrityOK || !CompleteSet()) return;
     LoadRoles();
     LoadGroups();
     LoadObjs();

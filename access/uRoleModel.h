@@ -3,8 +3,9 @@
 // the grants, kept in "rols", "rolsao", "rolsgo", "rolsar" and the check-line
 // file "rolsh" of the data folder.
 //
-// The five files are read only as a whole set (or when none exists); a set that
-// fails that check, or a file that fails to load, is never written over, so
+// The five files are read only as a whole set; without all five there is no
+// set, as in a new database, and the model writes one whole. A whole set that
+// fails its check, or a file that fails to load, is never written over, so
 // nothing the user has not seen is lost.
 #include <cstdint>
 #include <memory>
@@ -86,6 +87,8 @@ public:
 
 private:
     std::string PathOf(const char *Name) const { return FDataDir + Name; }
+    // All five files are there.
+    bool CompleteSet() const;
     void LoadRoles();
     void LoadGroups();
     void LoadObjs();

@@ -1,7 +1,9 @@
 #include "uUserBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <utility>
 
 #include "uConst.h"
 #include "uDataFiles.h"
@@ -94,9 +96,11 @@ void TUserBase::SaveAllAtExit()
 
 void TUserBase::AddDefaultRoles()
 {
-    AddSysUserRole("SysUser", "Роль для учетных записей системных пользователей");
-    AddAdminRole("Administrator", "Роль для учетных записей администраторов");
-    AddGroup("", "Базовая группа объектов доступа");
+    // Registered at every start, so not written on their own: they reach the
+    // files with the start's other registrations or the next role change.
+    FRoleModel->AddRole("SysUser", "Роль для учетных записей системных пользователей", rotSysUser);
+    FRoleModel->AddRole("Administrator", "Роль для учетных записей администраторов", rotAdmin);
+    FRoleModel->AddGroup("", "Базовая группа объектов доступа");
 }
 
 // ---- Accounts -------------------------------------------------------------------
@@ -248,7 +252,7 @@ bool TUserBase::IsSysUser(int32_t Index) const
 
 TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, const std::string &Password)
 {
-    const int32_t FailsBefore = U.FailCount();
+    const int32_t FailsBefore = std::max(U.FailCount(), 0); // a damaged negative count is 0 to the check
     const TCheckUserResult R = U.CheckUser(Login, Password, FPolicy->PswdValiditySec());
     // Every wrong password at or beyond the limit blocks anew from now, also
     // one given during a block, which the check does not reveal; a block set
@@ -259,8 +263,11 @@ TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, con
     // which hides the password's fate, such a count does not renew it.
     const bool Failed = U.FailCount() > FailsBefore || (FailsBefore == INT32_MAX && R == curPswdFail);
     const int32_t Limit = FPolicy->FailLimit();
+    // A block end that is no number (a damaged record) counts as none: kept
+    // as the later end, it would hold off every block.
+    const TDateTime BlockEnd = std::isnan(U.TempBlockUntil()) ? 0 : U.TempBlockUntil();
     if (Limit > 0 && Failed && U.FailCount() >= Limit)
-        U.SetTempBlockUntil(std::max(U.TempBlockUntil(), NowPlusSeconds(FPolicy->TempBlockSec())));
+        U.SetTempBlockUntil(std::max(BlockEnd, NowPlusSeconds(FPolicy->TempBlockSec())));
     return R;
 }
 
@@ -513,17 +520,37 @@ void TUserBase::Save(const std::string &Path)
 
 void TUserBase::WriteAccounts()
 {
-    Attempt([this] { SaveUsers(); });
+    if (FHeldWrites > 0)
+        FAccountsDue = true;
+    else
+        Attempt([this] { SaveUsers(); });
 }
 
 void TUserBase::WritePolicy()
 {
-    Attempt([this] { FPolicy->Commit(); });
+    if (FHeldWrites > 0)
+        FPolicyDue = true;
+    else
+        Attempt([this] { FPolicy->Commit(); });
 }
 
 void TUserBase::WriteRoles()
 {
-    Attempt([this] { FRoleModel->Commit(); });
+    if (FHeldWrites > 0)
+        FRolesDue = true;
+    else
+        Attempt([this] { FRoleModel->Commit(); });
+}
+
+TUserBase::TOneWrite::~TOneWrite()
+{
+    if (--Base.FHeldWrites > 0) return;
+    // The accounts before the roles: accounts moved off a deleted role are on
+    // disk before the role is gone, and a new database's roles come back with
+    // the same IDs at the next start.
+    if (std::exchange(Base.FAccountsDue, false)) Base.WriteAccounts();
+    if (std::exchange(Base.FRolesDue, false)) Base.WriteRoles();
+    if (std::exchange(Base.FPolicyDue, false)) Base.WritePolicy();
 }
 
 void TUserBase::SaveHashFile()

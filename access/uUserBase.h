@@ -172,6 +172,20 @@ public:
     void WriteAccounts();
     void WritePolicy();
     void WriteRoles();
+    // While one lives, the writes above are held back; when the last ends,
+    // each file they asked for is written once. An action of several steps
+    // (an account made with its choices, the registrations of the start)
+    // thus reaches the disk only in its final state.
+    class TOneWrite {
+    public:
+        explicit TOneWrite(TUserBase &ABase) : Base(ABase) { ++Base.FHeldWrites; }
+        ~TOneWrite();
+        TOneWrite(const TOneWrite &) = delete;
+        TOneWrite &operator=(const TOneWrite &) = delete;
+
+    private:
+        TUserBase &Base;
+    };
     // The accounts file was missing when the user base was created: a new user
     // database, the only one that gets the built-in accounts.
     bool StartedWithoutAccountsFile() const { return FStartedWithoutAccountsFile; }
@@ -218,4 +232,7 @@ private:
     std::string FEngineerPassword = DefEngineerPassword;
     bool FLoadFailed = false;
     bool FStartedWithoutAccountsFile = false;
+    // The writes held back by TOneWrite, and the files they asked for.
+    int FHeldWrites = 0;
+    bool FAccountsDue = false, FRolesDue = false, FPolicyDue = false;
 };

@@ -277,7 +277,10 @@ TCheckUserResult TUser::CheckUser(const std::string &Login, const std::string &P
     if (LowerAscii(Login) != LowerAscii(Rec.Login)) return curLoginFail;
     const TDateTime Moment = Now();
     const bool PasswordOk = VerifyPassword(Password, Rec.Passwords[0]);
-    // A damaged record may already hold the largest count; it must not wrap to a negative one.
+    // A damaged record may hold a negative count, which would put the block
+    // off by as many wrong passwords: it counts as 0. Nor may the largest
+    // count wrap to a negative one.
+    if (Rec.FailCount < 0) Rec.FailCount = 0;
     if (!PasswordOk && Rec.FailCount < INT32_MAX) ++Rec.FailCount;
     // During a block the answer must not tell whether the guess was right.
     if (Moment < Rec.TempBlockUntil) return curTempBlocked;

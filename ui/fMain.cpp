@@ -49,6 +49,8 @@ uint32_t RoleOperator = 0, RoleEngineer = 0;
 void StartUserBase(TLoginControl *LoginControl)
 {
     CreateUserBase(LoginControl);
+    // The registrations of the start reach the files together, once.
+    const TUserBase::TOneWrite once(*UserBase);
     RoleOperator = AddRole("operator", "роль оператора");
     RoleEngineer = AddRole("engineer", "роль инженера");
     UserOperator = AddBuiltInUser("Operator", OperatorPassword(), "", "operator");

@@ -17,6 +17,7 @@
 #include <QtTest/QTest>
 
 #include <algorithm>
+#include <cmath>
 
 #include "AccessWindowsFixture.h"
 #include "PlainText.h"
@@ -362,6 +363,86 @@ TEST_F(AdminPanelTest, TheAccountLoggedInGetsNoExpiryThatShutsItOut)
     EXPECT_TRUE(StoredAsInMemory());
     // The one way the panel leaves open still lets the administrator in.
     EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+}
+
+TEST_F(AdminPanelTest, TheAccountLoggedInGetsNoResetNorAPasswordLifetimeThatShutsItOut)
+{
+    const std::string NoReset = "Нельзя сбросить пароль учетной записи, под которой выполнен вход. "
+                                "Смените пароль через меню пользователя.";
+    const std::string TooShort = "Нельзя установить срок действия пароля, при котором пароль учетной записи, под "
+                                 "которой выполнен вход, истекает ранее чем через сутки.";
+    const TDateTime Day = 1;
+    AdvanceSec(10 * 86400); // the administrator's password is ten days old
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    const TUserRecord Before = Account(Admin).GetRec();
+    OpenPanel([&] {
+        // Neither in the grid, asked nothing, nor in the editor.
+        Dialogs.Shown.clear();
+        Click(Users(), Reset, Admin + 1);
+        EXPECT_EQ(Dialogs.Shown, std::vector<std::string>{"message: " + NoReset});
+        Dialogs.Shown.clear();
+        Dialogs.Modals = {[](QDialog &) {
+            FormAddEditUser->ButtonTempPassword->click();
+            EXPECT_FALSE(FormAddEditUser->TempPasswordSet());
+            FormAddEditUser->reject();
+        }};
+        Click(Users(), Edit, Admin + 1);
+        EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{NoReset});
+        EXPECT_TRUE(UserRecordsEqual(Account(Admin).GetRec(), Before));
+
+        const struct {
+            double Lifetime; // seconds
+            bool Refused;
+        } Cases[] = {{10 * Day * 86400, true}, {10.9 * Day * 86400, true}, {11.5 * Day * 86400, false},
+                     {0, false}};
+        for (const auto &C : Cases) {
+            SCOPED_TRACE(C.Lifetime);
+            const int64_t Saved = Base().Policy().PswdValiditySec();
+            Dialogs.Shown.clear();
+            FormAdminPanel->SEDurationExpired->setValue(C.Lifetime);
+            FormAdminPanel->SEMinPswdLen->setValue(9);
+            FormAdminPanel->ButtonSave->click();
+            EXPECT_EQ(Dialogs.ShownOf("message"), C.Refused ? std::vector<std::string>{TooShort}
+                                                            : std::vector<std::string>{});
+            EXPECT_EQ(Base().Policy().PswdValiditySec(), C.Refused ? Saved : std::llround(C.Lifetime));
+            EXPECT_EQ(Base().Policy().MinLength(), C.Refused ? 8 : 9); // nothing of the page
+            Base().Policy().SetMinLength(8);
+        }
+    });
+    // The way in the panel leaves open.
+    EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    // Another account's password is reset as ever.
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    OpenPanel([&] {
+        Dialogs.Answers = {true};
+        Dialogs.Modals = {[](QDialog &) { FormChangePswd->reject(); }};
+        Click(Users(), Reset, UserOperator + 1);
+        EXPECT_EQ(Dialogs.Shown.back(), "modal: Установить временный пароль");
+    });
+}
+
+TEST_F(AdminPanelTest, ARoleChangeTheRoleFilesWillNotKeepIsSaid)
+{
+    const std::vector<std::string> NotSaved = {
+        "Изменение ролей не будет сохранено: файлы ролей в папке данных повреждены."};
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        Click(Roles(), 1, 3);
+        EXPECT_TRUE(Dialogs.Shown.empty());
+    });
+    FreeUserBase();
+    WriteDataFile("rolsh", "\nx\n\n\n"); // a whole set that fails its check
+    StartUserBase(LoginLabel.get());
+    OpenPanel([&] {
+        Dialogs.Shown.clear();
+        Click(Roles(), 1, 3);
+        EXPECT_TRUE(Base().RoleAt(2)->Blocked());
+        EXPECT_EQ(Dialogs.ShownOf("message"), NotSaved);
+        Dialogs.Shown.clear();
+        Dialogs.Modals = {[](QDialog &) { FormDelRole->ButtonApply->click(); }};
+        Click(Roles(), 2, 3);
+        EXPECT_EQ(Dialogs.ShownOf("message"), NotSaved);
+    });
 }
 
 TEST_F(AdminPanelTest, UnlimitedColumnSwitchesOnALeftClick)

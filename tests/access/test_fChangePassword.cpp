@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 
 #include "AccessWindowsFixture.h"
+#include "DiskWatch.h"
 
 namespace {
 
@@ -248,6 +249,31 @@ TEST_F(PasswordDialogTest, SaveChecksInOrder)
         }
     }
     EXPECT_EQ(Base().Login("Operator", "Abcdef1!"), curValid);
+}
+
+TEST_F(PasswordDialogTest, APasswordChangedReachesTheDiskInOneStep)
+{
+    // Two wrong passwords before: the right current one clears them, with the change.
+    Base().Login("Operator", "bad");
+    Base().Login("Operator", "bad");
+    const TUserRecord Before = Account(UserOperator).GetRec();
+    std::vector<std::string> States;
+    {
+        const DiskWatch::TFolderStates Watch(Dir, Root);
+        ASSERT_EQ(Open(UserOperator, TFormChngPswdMode::cfmChange,
+                       [] {
+                           Fill("5870", "Abcdef1!", "Abcdef1!");
+                           FormChangePswd->ButtonSave->click();
+                       }),
+                  QDialog::Accepted);
+        States = Watch.Copies;
+    }
+    const TUserRecord After = Account(UserOperator).GetRec();
+    // After a crash anywhere, the account is as before or as after.
+    StartOnEach(States, [&] {
+        const TUserRecord &Found = Account(UserOperator).GetRec();
+        EXPECT_TRUE(UserRecordsEqual(Found, Before) || UserRecordsEqual(Found, After));
+    });
 }
 
 TEST_F(PasswordDialogTest, ResetNeedsNoCurrentPasswordAndStartsTheActivation)

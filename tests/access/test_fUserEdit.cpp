@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "AccessWindowsFixture.h"
+#include "DiskWatch.h"
 #include "fDTPicker.h"
 #include "fUserEdit.h"
 #include "uRadioGroup.h"
@@ -254,6 +255,36 @@ TEST_F(UserEditorTest, AddModeCreatesAnAccountThatMustChangeItsPassword)
     }};
     FormAddEditUser->ShowAdd();
     EXPECT_EQ(Base().UserCount(), 3);
+}
+
+TEST_F(UserEditorTest, AnAccountMadeReachesTheDiskOnlyWithItsChoices)
+{
+    std::vector<std::string> States;
+    {
+        const DiskWatch::TFolderStates Watch(Dir, Root);
+        Dialogs.Modals = {[](QDialog &) {
+                              E().EditLogin->setText("petrov");
+                              SelectRole("engineer");
+                              E().ButtonTempPassword->click();
+                              E().CheckGroupBlockItem[0]->click();
+                              E().ButtonApply->click();
+                          },
+                          TypeTempPassword("Petr0v!pw")};
+        ASSERT_EQ(FormAddEditUser->ShowAdd(), QDialog::Accepted);
+        States = Watch.Copies;
+    }
+    // After a crash anywhere, the account is not there, or blocked and bound
+    // to change its temporary password, as the administrator chose.
+    int Made = 0;
+    StartOnEach(States, [&] {
+        const TUser *New = Base().UserByLogin("petrov");
+        if (!New) return;
+        ++Made;
+        EXPECT_TRUE(New->IsBlocked());
+        EXPECT_DOUBLE_EQ(New->ActivationDeadline(), NowPlusSeconds(432000));
+        EXPECT_EQ(Base().Login("petrov", "Petr0v!pw"), curBlocked);
+    });
+    EXPECT_GT(Made, 0);
 }
 
 TEST_F(UserEditorTest, AddModeChecksTheLoginAsItWillBeStored)

@@ -135,31 +135,47 @@ TEST_F(RoleModelTest, ReloadKeepsIDsAndCounters)
     EXPECT_EQ(M.GroupIDByName(""), 1u);
 }
 
-TEST_F(RoleModelTest, PartialOrUncheckedFileSetIsNeitherLoadedNorOverwritten)
+TEST_F(RoleModelTest, AnUncheckedFileSetIsNeitherLoadedNorOverwritten)
 {
     WriteDefaultSet();
     const TBytes Rols = Read(RolesFileName);
-    struct Case {
-        const char *Name;
-        std::function<void()> Damage;
-    };
-    const std::vector<Case> Cases = {
-        {"check file missing", [&] { fs::remove(File(RolesCheckFileName)); }},
-        {"grants missing", [&] { fs::remove(File(RulesFileName)); }},
-        {"check line not empty", [&] { Write(RolesCheckFileName, TBytes{'\n', 'x', '\n', '\n', '\n'}); }},
-    };
-    for (const Case &C : Cases) {
-        SCOPED_TRACE(C.Name);
+    Write(RolesCheckFileName, TBytes{'\n', 'x', '\n', '\n', '\n'});
+    {
+        TRoleModel M(Dir);
+        EXPECT_FALSE(M.IntegrityOK());
+        EXPECT_EQ(M.RoleCount(), 0);
+        AddDefaults(M);
+        M.AddRole("new", "", rotUser);
+        M.Commit();
+        M.Close();
+    }
+    EXPECT_EQ(Read(RolesFileName), Rols);
+}
+
+TEST_F(RoleModelTest, ASetCutShortIsNoSetAndIsWrittenWhole)
+{
+    // What a first write of the set leaves when it is cut short, file by file
+    // in the order they are written.
+    const char *const Order[] = {AccessObjsFileName, GroupsFileName, RolesFileName, RulesFileName};
+    for (size_t Kept = 1; Kept <= 4; ++Kept) {
+        SCOPED_TRACE(Kept);
         WriteDefaultSet();
-        C.Damage();
+        fs::remove(File(RolesCheckFileName));
+        for (size_t I = Kept; I < 4; ++I) fs::remove(File(Order[I]));
         {
             TRoleModel M(Dir);
-            EXPECT_FALSE(M.IntegrityOK());
-            EXPECT_EQ(M.RoleCount(), 0);
+            EXPECT_TRUE(M.IntegrityOK());
+            EXPECT_EQ(M.RoleCount(), 0); // built as for a new database
             AddDefaults(M);
-            M.Close();
+            M.AddRole("later", "", rotUser);
+            M.Commit();
+            for (const char *Name : {RolesFileName, GroupsFileName, AccessObjsFileName, RulesFileName, RolesCheckFileName})
+                EXPECT_TRUE(FileExists(File(Name))) << Name;
         }
-        EXPECT_EQ(Read(RolesFileName), Rols);
+        // Every later change is kept.
+        TRoleModel M(Dir);
+        EXPECT_TRUE(M.IntegrityOK());
+        EXPECT_EQ(M.RoleIDByTag("later"), 5u);
         fs::remove_all(Dir);
     }
 }

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include "DiskWatch.h"
 #include "FakeCoreUI.h"
 #include "UserBaseFixture.h"
 #include "fMain.h"
@@ -135,6 +137,29 @@ TEST_F(UserBaseTest, FirstStartWritesTheBuiltInAccountsHashed)
     EXPECT_EQ(Base().UserCount(), 2);
     EXPECT_EQ(Base().Login("Operator", "5870"), curPswdFail);
     EXPECT_EQ(Base().Login("Operator", "Qwerty1!"), curValid);
+}
+
+TEST_F(UserBaseTest, AFirstStartCutShortAnywhereEndsAsAWholeOne)
+{
+    std::vector<std::string> States;
+    {
+        const DiskWatch::TFolderStates Watch(Dir, Root);
+        StartUserBase(nullptr);
+        States = Watch.Copies;
+    }
+    ASSERT_FALSE(States.empty());
+    // What a crash after any file of the start leaves, started on again.
+    StartOnEach(States, [this] {
+        ASSERT_EQ(Base().UserCount(), 2);
+        EXPECT_EQ(Base().RoleTagByID(static_cast<uint32_t>(Account(UserOperator).RoleID())), "operator");
+        EXPECT_EQ(Base().RoleTagByID(static_cast<uint32_t>(Account(UserEngineer).RoleID())), "engineer");
+        EXPECT_EQ(Base().Login("Operator", "5870"), curValid);
+        EXPECT_EQ(Base().Login("Engineer", "6095"), curValid);
+        // And the roles are a whole set from now on: a role change is kept.
+        Base().AddUserRole("later", "");
+        Restart();
+        EXPECT_NE(Base().RoleModel().IndexOfRoleTag("later"), -1);
+    });
 }
 
 TEST_F(UserBaseTest, BuiltInPasswordsComeFromTheConfiguration)
@@ -297,6 +322,7 @@ TEST_F(UserBaseTest, FilesAreReadableByTheirOwnerOnly)
     StartUserBase(nullptr);
     FreeUserBase();
     for (const char *Name : Names) EXPECT_EQ(ModeOf(Name), fs::perms::owner_read | fs::perms::owner_write) << Name;
+    EXPECT_EQ(ModeOf(""), fs::perms::owner_all); // the data folder it made
 
     // Older files readable by all, and a temporary file an interrupted write left, are replaced.
     for (const char *Name : Names) fs::permissions(Dir + Name, fs::perms::all);
@@ -590,6 +616,30 @@ TEST_F(UserBaseTest, AFailCountAtItsLargestStillBlocks)
     EXPECT_FALSE(Account(1).IsTempBlocked());
     EXPECT_EQ(Base().CheckCurrentPassword(1, "6095"), curNotActive);
     EXPECT_FALSE(Account(1).IsTempBlocked());
+}
+
+TEST_F(UserBaseTest, ADamagedRecordKeepsTheFailLimit)
+{
+    const struct {
+        const char *What;
+        std::function<void(TUserRecord &)> Damage;
+    } Cases[] = {
+        {"block end no number", [](TUserRecord &R) { R.TempBlockUntil = std::nan(""); }},
+        {"negative fail count", [](TUserRecord &R) { R.FailCount = -1000; }},
+    };
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.What);
+        fs::remove_all(Root);
+        StartUserBase(nullptr);
+        TUserRecord Rec = Account(0).GetRec();
+        C.Damage(Rec);
+        Account(0).SetRec(Rec);
+        Restart(); // as stored
+        for (int I = 1; I <= 5; ++I) EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail) << I;
+        EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), NowPlusSeconds(300));
+        EXPECT_EQ(Base().Login("Operator", "5870"), curTempBlocked);
+        FreeUserBase();
+    }
 }
 
 TEST_F(UserBaseTest, WrongCurrentPasswordsCountAsFailedLogins)

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,20 @@ protected:
             if (!UserRecordsEqual(Stored[I], UserBase->UserAt(static_cast<int32_t>(I))->GetRec()))
                 return ::testing::AssertionFailure() << "account " << I << " differs from its stored record";
         return ::testing::AssertionSuccess();
+    }
+    // What the program finds in each folder: the user base is started on
+    // each in turn, without windows, and Look runs on it.
+    void StartOnEach(const std::vector<std::string> &Folders, const std::function<void()> &Look)
+    {
+        FreeUserBase();
+        SetAccessWindowsMaker({});
+        for (const std::string &Folder : Folders) {
+            SCOPED_TRACE(Folder);
+            SetUserDataDir(Folder);
+            StartUserBase(nullptr);
+            Look();
+            FreeUserBase();
+        }
     }
     // Exit, and start again on the same files as the main window does.
     void Restart(TLoginControl *Label = nullptr)
