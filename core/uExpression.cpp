@@ -449,6 +449,48 @@ struct TWaiting {
 
 enum class TOpened { Value, Failed, Descend };
 
+// The split point of a text: the rightmost operator, outside parentheses, of
+// the loosest level that has one.
+size_t SplitPoint(View T)
+{
+    for (View Level : {Level1, Level2, Level3, Level4}) {
+        size_t P = FindOperator(T, Level);
+        if (P != View::npos)
+            return P;
+    }
+    return View::npos;
+}
+
+// Splits T at P: the split waits for its left side, which T becomes.
+TOpened OpenSplit(View &T, size_t P, std::vector<TWaiting> &Waiting)
+{
+    // The sides come from a normalised text and stay normalised: normalising
+    // them again could join a code with its neighbours ("17O" and "R" into "OR").
+    View Left = Trim(T.substr(0, P));
+    View Right = Trim(T.substr(P + 1));
+    if (!SidesAllowed(T[P], Left.empty(), Right.empty()))
+        return TOpened::Failed;
+    Waiting.push_back({TWaiting::stLeft, T[P], Right});
+    T = Left;
+    return TOpened::Descend;
+}
+
+// A function call (its name, "(", one argument and ")") waits for its
+// argument, which T becomes; false when T is no call.
+bool OpenCall(View &T, std::vector<TWaiting> &Waiting)
+{
+    size_t Parenthesis = T.find('(');
+    if (Parenthesis == View::npos || Parenthesis + 1 == T.size() || T.back() != ')')
+        return false;
+    View Name = Trim(T.substr(0, Parenthesis));
+    View Argument = Trim(T.substr(Parenthesis + 1, T.size() - Parenthesis - 2));
+    if (Argument.empty() || !IsFunctionName(Name))
+        return false;
+    Waiting.push_back({TWaiting::stArgument, 0, Name});
+    T = Argument;
+    return true;
+}
+
 // Looks at one part: its value when it is a leaf; otherwise what waits for
 // its first sub-part is pushed and T becomes that sub-part.
 // Nested says whether T is known to nest its parentheses properly: the sides
@@ -463,33 +505,13 @@ TOpened Open(View &T, bool &Nested, long double &Value, std::vector<TWaiting> &W
     if (T.empty() || (!Nested && !ParensNested(T)))
         return TOpened::Failed;
     Nested = true;
-    for (View Level : {Level1, Level2, Level3, Level4}) {
-        size_t P = FindOperator(T, Level);
-        if (P == View::npos)
-            continue;
-        // The sides come from a normalised text and stay normalised: normalising
-        // them again could join a code with its neighbours ("17O" and "R" into "OR").
-        View Left = Trim(T.substr(0, P));
-        View Right = Trim(T.substr(P + 1));
-        if (!SidesAllowed(T[P], Left.empty(), Right.empty()))
-            return TOpened::Failed;
-        Waiting.push_back({TWaiting::stLeft, T[P], Right});
-        T = Left;
-        return TOpened::Descend;
-    }
+    if (size_t P = SplitPoint(T); P != View::npos)
+        return OpenSplit(T, P, Waiting);
     if (EvalConstant(T, Value))
         return TOpened::Value;
-    // A function call: its name, "(", one argument and ")".
-    size_t Parenthesis = T.find('(');
-    if (Parenthesis != View::npos && Parenthesis + 1 < T.size() && T.back() == ')') {
-        View Name = Trim(T.substr(0, Parenthesis));
-        View Argument = Trim(T.substr(Parenthesis + 1, T.size() - Parenthesis - 2));
-        if (!Argument.empty() && IsFunctionName(Name)) {
-            Waiting.push_back({TWaiting::stArgument, 0, Name});
-            T = Argument;
-            Nested = false;
-            return TOpened::Descend;
-        }
+    if (OpenCall(T, Waiting)) {
+        Nested = false;
+        return TOpened::Descend;
     }
     return EvalNumber(T, Value) ? TOpened::Value : TOpened::Failed;
 }
