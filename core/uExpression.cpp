@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <locale.h>
 #include <string_view>
+#include <vector>
 
 #include "uTextHelpers.h"
 
@@ -168,8 +169,6 @@ long double Factorial(long double N)
     return Guard(Product);
 }
 
-bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget);
-
 // The comparisons are guarded: a difference that overflows gives False, like
 // every other failure of a guarded operation. The equality tolerance looks at
 // the difference rounded to a double, and that rounding overflows beyond the
@@ -258,20 +257,6 @@ bool SidesAllowed(char Op, bool LeftEmpty, bool RightEmpty)
     return !LeftEmpty && !RightEmpty;
 }
 
-bool SplitAtOperator(View T, size_t P, long double &Value, int Depth, TTimeBudget *Budget)
-{
-    View Left = Trim(T.substr(0, P));
-    View Right = Trim(T.substr(P + 1));
-    if (!SidesAllowed(T[P], Left.empty(), Right.empty()))
-        return false;
-    long double A = 0, B = 0;
-    // The sides come from a normalised text and stay normalised: normalising
-    // them again could join a code with its neighbours ("17O" and "R" into "OR").
-    if (!Evaluate(Left, A, Depth + 1, Budget) || !Evaluate(Right, B, Depth + 1, Budget))
-        return false;
-    return Combine(T[P], A, B, Value);
-}
-
 bool EvalConstant(View T, long double &Value)
 {
     if (T == "PI")
@@ -332,21 +317,6 @@ bool IsFunctionName(View Name)
         if (Name == F)
             return true;
     return false;
-}
-
-bool EvalFunction(View T, long double &Value, int Depth, TTimeBudget *Budget)
-{
-    size_t Open = T.find('(');
-    if (Open == View::npos || Open + 1 == T.size() || T.back() != ')')
-        return false;
-    View Name = Trim(T.substr(0, Open));
-    View Argument = Trim(T.substr(Open + 1, T.size() - Open - 2));
-    if (Argument.empty() || !IsFunctionName(Name))
-        return false;
-    long double X = 0;
-    if (!Evaluate(Argument, X, Depth + 1, Budget))
-        return false;
-    return ApplyFunction(Name, X, Value);
 }
 
 int DigitValue(char C)
@@ -450,9 +420,8 @@ bool EvalNumber(View T, long double &Value)
     return ReadDecimal(T, Value);
 }
 
-// Leading "+", enclosing parentheses and blanks, removed until none is left;
-// every removed pair counts as one level of nesting.
-View StripOuter(View T, int &Depth, TTimeBudget *Budget)
+// Leading "+", enclosing parentheses and blanks, removed until none is left.
+View StripOuter(View T, TTimeBudget *Budget)
 {
     for (;;) {
         if (Budget)
@@ -460,30 +429,141 @@ View StripOuter(View T, int &Depth, TTimeBudget *Budget)
         View Before = T;
         while (!T.empty() && T.front() == '+')
             T.remove_prefix(1);
-        if (OuterPairEnclosesAll(T)) {
+        if (OuterPairEnclosesAll(T))
             T = T.substr(1, T.size() - 2);
-            ++Depth;
-        }
         T = Trim(T);
-        if (T == Before || Depth > MaxEvaluationDepth)
+        if (T == Before)
             return T;
     }
 }
 
-bool Evaluate(View T, long double &Value, int Depth, TTimeBudget *Budget)
+// A part of the expression whose value waits for the value of another part:
+// the left side of a split (its right side is evaluated next), the right side
+// (its operator then combines both) or a function's argument.
+struct TWaiting {
+    enum TStage { stLeft, stRight, stArgument } Stage;
+    char Op;    // the operator of a split
+    View Text;  // the right side still to evaluate, or the function's name
+    long double Left = 0;
+};
+
+enum class TOpened { Value, Failed, Descend };
+
+// The split point of a text: the rightmost operator, outside parentheses, of
+// the loosest level that has one.
+size_t SplitPoint(View T)
 {
-    Value = 0;
-    if (T.empty())
-        return true;
-    T = StripOuter(T, Depth, Budget);
-    if (T.empty() || Depth > MaxEvaluationDepth || !ParensNested(T))
-        return false;
     for (View Level : {Level1, Level2, Level3, Level4}) {
         size_t P = FindOperator(T, Level);
         if (P != View::npos)
-            return SplitAtOperator(T, P, Value, Depth, Budget);
+            return P;
     }
-    return EvalConstant(T, Value) || EvalFunction(T, Value, Depth, Budget) || EvalNumber(T, Value);
+    return View::npos;
+}
+
+// Splits T at P: the split waits for its left side, which T becomes.
+TOpened OpenSplit(View &T, size_t P, std::vector<TWaiting> &Waiting)
+{
+    // The sides come from a normalised text and stay normalised: normalising
+    // them again could join a code with its neighbours ("17O" and "R" into "OR").
+    View Left = Trim(T.substr(0, P));
+    View Right = Trim(T.substr(P + 1));
+    if (!SidesAllowed(T[P], Left.empty(), Right.empty()))
+        return TOpened::Failed;
+    Waiting.push_back({TWaiting::stLeft, T[P], Right});
+    T = Left;
+    return TOpened::Descend;
+}
+
+// A function call (its name, "(", one argument and ")") waits for its
+// argument, which T becomes; false when T is no call.
+bool OpenCall(View &T, std::vector<TWaiting> &Waiting)
+{
+    size_t Parenthesis = T.find('(');
+    if (Parenthesis == View::npos || Parenthesis + 1 == T.size() || T.back() != ')')
+        return false;
+    View Name = Trim(T.substr(0, Parenthesis));
+    View Argument = Trim(T.substr(Parenthesis + 1, T.size() - Parenthesis - 2));
+    if (Argument.empty() || !IsFunctionName(Name))
+        return false;
+    Waiting.push_back({TWaiting::stArgument, 0, Name});
+    T = Argument;
+    return true;
+}
+
+// Looks at one part: its value when it is a leaf; otherwise what waits for
+// its first sub-part is pushed and T becomes that sub-part.
+// Nested says whether T is known to nest its parentheses properly: the sides
+// of a split made outside parentheses do when the whole did, an argument
+// need not (the "(" after the name may close before the last ")").
+TOpened Open(View &T, bool &Nested, long double &Value, std::vector<TWaiting> &Waiting, TTimeBudget *Budget)
+{
+    Value = 0;
+    if (T.empty())
+        return TOpened::Value;
+    T = StripOuter(T, Budget);
+    if (T.empty() || (!Nested && !ParensNested(T)))
+        return TOpened::Failed;
+    Nested = true;
+    if (size_t P = SplitPoint(T); P != View::npos)
+        return OpenSplit(T, P, Waiting);
+    if (EvalConstant(T, Value))
+        return TOpened::Value;
+    if (OpenCall(T, Waiting)) {
+        Nested = false;
+        return TOpened::Descend;
+    }
+    return EvalNumber(T, Value) ? TOpened::Value : TOpened::Failed;
+}
+
+// Hands the value of a part to the parts waiting for it, as far as they can
+// go; false when one of them fails. T becomes the next part to look at, if
+// any: the right side of a split, nested properly like its whole.
+bool Deliver(long double &Value, std::vector<TWaiting> &Waiting, View &T, bool &Nested, bool &Done)
+{
+    while (!Waiting.empty()) {
+        TWaiting &W = Waiting.back();
+        if (W.Stage == TWaiting::stLeft) {
+            W.Stage = TWaiting::stRight;
+            W.Left = Value;
+            T = W.Text;
+            Nested = true;
+            return true;
+        }
+        const TWaiting Finished = W;
+        Waiting.pop_back();
+        const bool Ok = Finished.Stage == TWaiting::stRight ? Combine(Finished.Op, Finished.Left, Value, Value)
+                                                            : ApplyFunction(Finished.Text, Value, Value);
+        if (!Ok)
+            return false;
+    }
+    Done = true;
+    return true;
+}
+
+// Every part is evaluated in the order of a recursive descent (a split's
+// left side, then its right side, then the operator), but the parts that
+// wait are kept on the heap: however long or deep the expression, the stack
+// does not grow with it. The first failure fails the whole expression.
+bool Evaluate(View T, long double &Value, TTimeBudget *Budget)
+{
+    std::vector<TWaiting> Waiting;
+    bool Nested = false;
+    for (;;) {
+        switch (Open(T, Nested, Value, Waiting, Budget)) {
+        case TOpened::Failed:
+            return false;
+        case TOpened::Descend:
+            continue;
+        case TOpened::Value:
+            break;
+        }
+        bool Done = false;
+        if (!Deliver(Value, Waiting, T, Nested, Done))
+            return false;
+        if (Done)
+            return true;
+    }
 }
 
 // Reading the clock once per this many characters looked at costs next to
@@ -535,7 +615,7 @@ std::string NormalizeExpression(const std::string &Text)
 
 bool EvaluateExpression(const std::string &Text, long double &Value, TTimeBudget *Budget)
 {
-    return Evaluate(Text, Value, 0, Budget);
+    return Evaluate(Text, Value, Budget);
 }
 
 bool EvaluateText(const std::string &Text, long double &Value)

@@ -3,7 +3,9 @@
 // of arithmetic and logic, turned into one extended-precision number.
 //
 // The evaluator works on text. It finds the operator at which the expression
-// splits, evaluates both sides as expressions of their own and combines them.
+// splits, evaluates both sides as expressions of their own and combines them;
+// the parts that wait for their sides are kept on the heap, so no length or
+// depth of nesting exhausts the stack.
 // Operators written as words or two characters are first reduced to
 // one-character codes by NormalizeExpression:
 //   level 1 (loosest): "+", "-", "|" (OR)
@@ -23,10 +25,6 @@ class EMathError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-// Deeper nesting than this (parentheses, operator chains, function calls)
-// gives False rather than exhausting the stack.
-constexpr int MaxEvaluationDepth = 1000;
 
 // The time a series of evaluations may take: a text is looked at a bounded
 // number of times per character, so counting the characters looked at tells

@@ -4,7 +4,12 @@
 #include "uCoreUI.h"
 #include "uKDSCore.h"
 #include "uRunEngine.h"
+#include "uScript.h"
 #include "uTextHelpers.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,26 @@ void CopyBackScriptVars(const TScript &S)
     }
 }
 
+// The block as the engineer sees it on the diagram: its drawn lines, else its caption.
+std::string ShownName(const TBDiagObject &Block)
+{
+    std::string Name;
+    for (const std::string &Line : Block.VisStr.empty() ? std::vector<std::string>{Block.Text} : Block.VisStr)
+        if (!Line.empty())
+            Name += (Name.empty() ? "" : " ") + Line;
+    return Name.empty() ? IntToText(CurDiagram->SelObject) : "\"" + Name + "\"";
+}
+
+// A script that does not compile fails its step, like one that runs too long:
+// running only the lines that did compile would act on stale values.
+std::string CompileFailure(const TBDiagObject &Block, const TScript &S)
+{
+    std::string Text = "Блок " + ShownName(Block) + " не выполнен: в скрипте ошибки.";
+    for (const std::string &Error : S.Errors)
+        Text += "\n" + Error;
+    return Text;
+}
+
 } // namespace
 
 void ExecAction()
@@ -68,6 +93,8 @@ void ExecAction()
         return;
     Script->LoadFromStrings(Block.IntStr);
     Script->Compile();
+    if (!Script->Ok)
+        throw std::runtime_error(CompileFailure(Block, *Script));
     BindScriptVars(*Script);
     Script->Execute();
     CopyBackScriptVars(*Script);

@@ -127,6 +127,7 @@ void TScript::Reset()
     Ok = false;
     Compiled = false;
     Message.clear();
+    Errors.clear();
     IfVar = 0;
     VarCount = 0;
     SlotCount = 0;
@@ -180,7 +181,8 @@ void TScript::AddCode(const std::string &Line, int32_t Slot)
 
 void TScript::AddError(size_t LineNo, const std::string &Text)
 {
-    Message += " Строка " + std::to_string(LineNo) + ": " + Text + " |";
+    Errors.push_back("Строка " + std::to_string(LineNo) + ": " + Text);
+    Message += " " + Errors.back() + " |";
     Ok = false;
 }
 

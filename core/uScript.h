@@ -40,6 +40,9 @@ public:
     bool Ok = false;                // the last compile found no error
     bool Compiled = false;          // the last compile succeeded
     std::string Message;            // the report of the last compile
+    // The errors of the last compile, one "Строка N: text" each (lines
+    // counted from 0, as in Message).
+    std::vector<std::string> Errors;
     std::vector<std::string> *Memo = nullptr;
     bool ShowInMemo = false;
     std::vector<TScriptVar> Vars; // used from index 1

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <pthread.h>
 #include <string>
 #include <vector>
 
@@ -227,30 +228,70 @@ TEST(EvaluateExpression, UnguardedOverflowRaisesTheMathError)
     EXPECT_FALSE(EvaluateText("EXP(1E5)", Value));
 }
 
-TEST(EvaluateExpression, DeepNestingGivesFalseWithoutExhaustingTheStack)
+namespace {
+
+std::string Nested(int Depth) { return std::string(Depth, '(') + "1" + std::string(Depth, ')'); }
+
+std::string Chain(int Terms)
 {
-    auto Nested = [](int Depth) {
-        return std::string(Depth, '(') + "1" + std::string(Depth, ')');
+    std::string S = "1";
+    for (int I = 1; I < Terms; ++I)
+        S += "+1";
+    return S;
+}
+
+std::string FunctionChain(int Depth)
+{
+    std::string S = "1";
+    for (int I = 0; I < Depth; ++I)
+        S = "ABS(" + S + ")";
+    return S;
+}
+
+// Runs Work on a thread whose stack is far smaller than the main thread's.
+void OnSmallStack(void (*Work)())
+{
+    pthread_attr_t Attr;
+    ASSERT_EQ(pthread_attr_init(&Attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&Attr, 256 * 1024), 0);
+    pthread_t Thread;
+    auto Run = [](void *Arg) -> void * {
+        reinterpret_cast<void (*)()>(Arg)();
+        return nullptr;
     };
-    auto Chain = [](int Terms) {
-        std::string S = "1";
-        for (int I = 1; I < Terms; ++I)
-            S += "+1";
-        return S;
-    };
-    auto FunctionChain = [](int Depth) {
-        std::string S = "1";
-        for (int I = 0; I < Depth; ++I)
-            S = "ABS(" + S + ")";
-        return S;
-    };
+    ASSERT_EQ(pthread_create(&Thread, &Attr, Run, reinterpret_cast<void *>(Work)), 0);
+    pthread_join(Thread, nullptr);
+    pthread_attr_destroy(&Attr);
+}
+
+} // namespace
+
+TEST(EvaluateExpression, LongAndDeepLinesHaveTheirValue)
+{
+    const std::string Deep = Nested(1001), Long = Chain(5000), Calls = FunctionChain(3000);
+    const std::string Mixed = "2*(" + Chain(3000) + ")-" + Nested(2000);
+    const std::string FailsDeepInside = Chain(3000) + "+" + Nested(1500).replace(1500, 1, "1/0");
     ExpectCases({
-        {Nested(990).c_str(), 1},
-        {Nested(5000).c_str(), False},
-        {Chain(990).c_str(), 990},
-        {Chain(5000).c_str(), False},
-        {FunctionChain(990).c_str(), 1},
-        {FunctionChain(3000).c_str(), False},
+        {Deep.c_str(), 1},
+        {Long.c_str(), 5000},
+        {Calls.c_str(), 1},
+        {Mixed.c_str(), 5999},
+        {FailsDeepInside.c_str(), False},
+    });
+    // The left side still goes first: a failure there spares the right side's overflow.
+    long double Value = 0;
+    EXPECT_FALSE(EvaluateText(Chain(2000) + "+1/0+1E5000", Value));
+    EXPECT_THROW(EvaluateText(Chain(2000) + "+1E5000+1/0", Value), EMathError);
+}
+
+TEST(EvaluateExpression, LongAndDeepLinesNeedNoDeepStack)
+{
+    OnSmallStack([] {
+        long double Value = 0;
+        EXPECT_TRUE(EvaluateText(Chain(5000), Value));
+        EXPECT_EQ(Value, 5000);
+        EXPECT_TRUE(EvaluateText(FunctionChain(3000), Value));
+        EXPECT_EQ(Value, 1);
     });
 }
 

@@ -124,6 +124,55 @@ TEST_F(OperatorBlocks, AScriptThatRunsTooLongFailsTheStepWithTheTimeMessage)
     EXPECT_EQ(UI.Trace.back(), "STOP");
 }
 
+TEST_F(OperatorBlocks, AScriptThatDoesNotCompileFailsTheStepAndRunsNothing)
+{
+    const Lines FiveLoops = {"y=1",     "for a=1:2", "for b=1:2", "for c=1:2", "for d=1:2", "for e=1:2",
+                             "y=y+1",   "end",       "end",       "end",       "end",       "end"};
+    const std::string LongName(31, 'n');
+    const struct {
+        Lines Script;
+        std::string Error;
+    } Cases[] = {
+        {{"y=1", "abc="}, "Строка 1: Нет выражения"},
+        {{"y=1", "if y>0", "y=2"}, "Строка 1: Нет end для if"},
+        {{"y=1", "for i=1:3", "y=y+1"}, "Строка 1: Нет end для for"},
+        {FiveLoops, "Строка 5: Больше 4 вложенных циклов"},
+        {{"y=1", "for 1x=1:3", "y=y+1", "end"}, "Строка 1: Неверная переменная цикла: 1x"},
+        {{"y=1", LongName + "=2"}, "Строка 1: Имя длиннее 30 символов: " + LongName},
+    };
+    for (const auto &Case : Cases) {
+        SCOPED_TRACE(Case.Error);
+        FreeProject();
+        InitProject();
+        D = CurDiagram;
+        UI.Trace.clear();
+        UI.Errors.clear();
+        AddVariable("y", 0, "", 0);
+        Chain(bkCalculation, Case.Script).Text = "Вычисления";
+        RunProgram();
+        TickUntilStopped();
+        // The block's valid lines did not run, and the run went no further.
+        EXPECT_EQ(GetVariableValue("y"), 0);
+        EXPECT_EQ(UI.Trace, (Lines{"RUN", "Action", "STOP"}));
+        ASSERT_EQ(UI.Errors.size(), 1u);
+        EXPECT_EQ(UI.Errors[0], "Блок \"Вычисления\" не выполнен: в скрипте ошибки.\n" + Case.Error);
+    }
+}
+
+TEST_F(OperatorBlocks, ACompileFailureNamesTheBlockByItsLinesAndListsEveryError)
+{
+    AddVariable("y", 0, "", 0);
+    TBDiagObject &Block = Chain(bkCalculation, {"if y>0", "yy=", "y=2"});
+    Block.Text = "Вычисления";
+    Block.VisStr = {"Расчёт", "", "давления"};
+    RunProgram();
+    TickUntilStopped();
+    ASSERT_EQ(UI.Errors.size(), 1u);
+    EXPECT_EQ(UI.Errors[0], "Блок \"Расчёт давления\" не выполнен: в скрипте ошибки.\n"
+                            "Строка 1: Нет выражения\nСтрока 0: Нет end для if");
+    EXPECT_EQ(GetVariableValue("y"), 0);
+}
+
 TEST_F(OperatorBlocks, InputShowsARowPerNamedVariableAndWaits)
 {
     AddVariable("a", 0, "", 1.23456);

@@ -218,6 +218,18 @@ TEST(Script, ErrorsStopTheRunButNotTheProgram)
     EXPECT_EQ(Value(Huge, "y"), 2);
 }
 
+TEST(Script, LongAndDeepLinesGetTheirValue)
+{
+    std::string Sum = "s = x";
+    for (int I = 1; I < 5000; ++I)
+        Sum += " + x";
+    const std::string Deep = "d = " + std::string(1001, '(') + "x" + std::string(1001, ')');
+    TScript S = RunScript({"s = 7", "d = 7", Sum, Deep}, {{"x", 1}});
+    ASSERT_TRUE(S.Ok) << S.Message;
+    EXPECT_EQ(Value(S, "s"), 5000);
+    EXPECT_EQ(Value(S, "d"), 1);
+}
+
 TEST(Script, WorkIsBoundedInTimeAsWellAsInLines)
 {
     const std::string TimeMessage = "Ошибка: скрипт остановлен после 2 с выполнения (бесконечный цикл?)";
