@@ -894,7 +894,7 @@ void FillGeneratedProject(TGenerator &G)
 // project; the values are the doubles saved.
 TEST_F(ProjectFiles, GeneratedProjectsSaveOpenAndSaveAgainToTheSameBytes)
 {
-    TGenerator G(36);
+    TGenerator G(20251213);
     for (int32_t Round = 0; Round < 300; ++Round) {
         NewProject();
         DecimalSep = Round % 2 ? ',' : '.';
