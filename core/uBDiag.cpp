@@ -250,6 +250,14 @@ void TBDiagObject::SetCaseExits(int32_t N)
 {
     if (N < 1 || N > MaxCaseExits)
         return;
+    // The links of the exits that go would be drawn from nowhere and could
+    // never be selected again.
+    if (Diag) {
+        const auto Self = std::find_if(Diag->Objects.begin(), Diag->Objects.end(),
+                                       [this](const auto &B) { return B.get() == this; });
+        if (Self != Diag->Objects.end())
+            Diag->DeleteLinksFromConnectors(int32_t(Self - Diag->Objects.begin()), N + 1);
+    }
     ClearConnectors();
     AddConnectors(N + 1);
     Connectors[0].VerticalAnchor = 2;
@@ -499,6 +507,18 @@ void TBDiag::DeleteLink(int32_t i)
     Links.erase(Links.begin() + i);
     --LinkCount;
     LinksChanged();
+}
+
+void TBDiag::DeleteLinksFromConnectors(int32_t Block, int32_t FirstGone)
+{
+    auto Gone = [&](int32_t Object, int32_t Connector) { return Object == Block && Connector >= FirstGone; };
+    for (int32_t j = 0; j < LinksInUse();) {
+        const TBDiagLink &l = *Links[size_t(j)];
+        if (Gone(l.ObjectStart, l.ConnectorStart) || Gone(l.ObjectEnd, l.ConnectorEnd))
+            DeleteLink(j);
+        else
+            ++j;
+    }
 }
 
 void TBDiag::DeleteSelected()

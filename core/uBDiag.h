@@ -272,6 +272,9 @@ public:
     void AppendObject(std::unique_ptr<TBDiagObject> Block);
     void DeleteObject(int32_t i);
     void DeleteLink(int32_t i);
+    // Deletes the links that start or end at a connector of Block from
+    // index FirstGone on, as the block is about to lose those connectors.
+    void DeleteLinksFromConnectors(int32_t Block, int32_t FirstGone);
     void DeleteSelected();
     void AddLink(int32_t Block, int32_t Connector);
     int32_t SelectInRect();

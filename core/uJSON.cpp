@@ -34,8 +34,14 @@ constexpr std::array<bool, 256> EscapedBytes = [] {
 bool NeedsEscape(char C) { return EscapedBytes[static_cast<unsigned char>(C)]; }
 
 // The text quoted with JSON's escapes; runs without escapes go in one piece.
+// Bytes that are no UTF-8 would make the whole file unreadable: they go in as
+// U+FFFD.
 void AppendQuoted(std::string &Out, std::string_view Text)
 {
+    if (!IsValidUtf8(Text)) {
+        AppendQuoted(Out, ValidUtf8(Text));
+        return;
+    }
     static const char Hex[] = "0123456789abcdef";
     Out += '"';
     size_t Run = 0;

@@ -1,5 +1,7 @@
 #include "uKDSCore.h"
 
+#include <limits>
+
 #include "uCoreUI.h"
 
 std::string ProjectName;
@@ -130,7 +132,11 @@ void AddDiagrams(int32_t N)
     TCanvas *Canvas = CoreUI ? CoreUI->DiagramCanvas() : nullptr;
     for (int32_t I = 0; I < N; ++I) {
         auto Diag = std::make_unique<TBDiag>(Canvas);
-        Diag->Order = ++DiagCounter;
+        // A file may bring the counter to its top: it stays there rather than
+        // wrap round to negative numbers.
+        if (DiagCounter < std::numeric_limits<int32_t>::max())
+            ++DiagCounter;
+        Diag->Order = DiagCounter;
         Diagrams.push_back(std::move(Diag));
     }
     DiagCount += N;

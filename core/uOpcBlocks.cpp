@@ -90,11 +90,35 @@ void ReadItem(TServerOPC &Connection, int32_t Item, TVar &Var)
     AddTraceLine(Var.Name + " = " + FloatToText(Var.Value));
 }
 
-void WriteItem(TServerOPC &Connection, int32_t Item, const TVar &Var)
+// Only a write the server took leaves its link in state 0; a refused one
+// (a read-only node, a node that is not there) must not read as done.
+void TraceWrite(const TVar &Var, const std::string &Text, const TLink &Link)
 {
-    const std::string Text = FloatToTagText(Var.Value);
-    Connection.WriteVar(Item, Text);
-    AddTraceLine(Var.Name + " = " + Text);
+    AddTraceLine(Var.Name + " = " + Text + (Link.State == 0 ? "" : " (не записано)"));
+}
+
+// The values go out together, so whether each was taken is known, and
+// traced, only once all are sent; what was written before a value that
+// cannot be written is traced all the same.
+void WriteItems(TServerOPC &Connection, const std::vector<const TOpcEntry *> &Items)
+{
+    std::vector<std::string> Texts;
+    auto TraceSent = [&] {
+        Connection.SendWrites();
+        for (size_t I = 0; I < Texts.size(); ++I)
+            TraceWrite(*Vars[Items[I]->Var], Texts[I], *Links[Items[I]->Link]);
+    };
+    try {
+        for (const TOpcEntry *E : Items) {
+            const std::string Text = FloatToTagText(Vars[E->Var]->Value);
+            Connection.WriteVar(int32_t(Texts.size()), Text);
+            Texts.push_back(Text);
+        }
+    } catch (...) {
+        TraceSent();
+        throw;
+    }
+    TraceSent();
 }
 
 // Connects once, adds every item of the server before the first transfer,
@@ -106,19 +130,18 @@ void TransferServer(int32_t Server, const std::vector<TOpcEntry> &Entries, bool 
         return;
     TServerOPC &Connection = *Turn.Connection;
     Connection.Connect();
-    std::vector<int32_t> ItemOrder;
+    std::vector<const TOpcEntry *> Items;
     for (const TOpcEntry &E : Entries)
         if (E.Server == Server) {
             Connection.AddVar(Links[E.Link].get());
-            ItemOrder.push_back(E.Var);
+            Items.push_back(&E);
         }
-    for (int32_t Item = 0; Item < int32_t(ItemOrder.size()); ++Item) {
-        TVar &Var = *Vars[ItemOrder[Item]];
-        if (Reading)
-            ReadItem(Connection, Item, Var);
-        else
-            WriteItem(Connection, Item, Var);
+    if (!Reading) {
+        WriteItems(Connection, Items);
+        return;
     }
+    for (int32_t Item = 0; Item < int32_t(Items.size()); ++Item)
+        ReadItem(Connection, Item, *Vars[Items[size_t(Item)]->Var]);
 }
 
 // Shut-off valve and valve with feedback: the command, then the wait in the

@@ -66,7 +66,8 @@ void PutInt(std::string_view Key, int32_t Value)
 }
 
 void PutBool(std::string_view Key, bool Value) { ProjectDoc->AddPair(Key, BoolToText(Value)); }
-void PutFloat(std::string_view Key, double Value) { ProjectDoc->AddPair(Key, FloatToText(Value)); }
+// The exact text: what is stored must come back as it was, as a setpoint.
+void PutFloat(std::string_view Key, double Value) { ProjectDoc->AddPair(Key, FloatToExactText(Value)); }
 
 // An array of Count items, each written by PutItem(i); nothing when Count is 0.
 template <class F>
@@ -190,7 +191,7 @@ void GetFloat(std::string_view Key, double &Field)
 {
     std::string_view Found;
     if (ProjectDoc->FindValue(Key, Found))
-        Field = TextToFloat(std::string(Found));
+        Field = ExactTextToFloat(std::string(Found));
 }
 
 // Calls GetItem(i) with item i selected, for every element of the array Key.

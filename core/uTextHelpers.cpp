@@ -152,25 +152,40 @@ bool StartsLikeNumber(const std::string &Text)
 
 namespace {
 
-// Converts a number text whose decimal mark is DecimalSep, the whole text or
-// the conversion error. Before the separator is known the mark is the
-// character 0, at which reading stops.
-double ConvertFloat(const std::string &Taken)
+// Converts a number text whose decimal mark is DecimalSep, the whole text, into
+// Value; the conversion's error otherwise. Before the separator is known the
+// mark is the character 0, at which reading stops.
+std::errc TryConvertFloat(const std::string &Taken, double &Value)
 {
     std::string text = Taken;
     if (DecimalSep == '\0') {
         text = text.substr(0, text.find('\0'));
-        if (text.empty() || text == "-")
-            return 0;
+        if (text.empty() || text == "-") {
+            Value = 0;
+            return std::errc();
+        }
     } else if (DecimalSep != '.') {
         std::replace(text.begin(), text.end(), DecimalSep, '.');
     }
-    double value = 0;
     const char *first = text.data();
     const char *last = first + text.size();
-    const auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
-    if (text.empty() || ec != std::errc() || end != last)
-        throw EConvertError("\"" + Taken + "\" is an invalid float");
+    const auto [end, ec] = std::from_chars(first, last, Value, std::chars_format::general);
+    if (text.empty() || (ec == std::errc() && end != last))
+        return std::errc::invalid_argument;
+    return ec;
+}
+
+[[noreturn]] void InvalidFloat(const std::string &Taken)
+{
+    throw EConvertError("\"" + Taken + "\" is an invalid float");
+}
+
+// The number, or the conversion error.
+double ConvertFloat(const std::string &Taken)
+{
+    double value = 0;
+    if (TryConvertFloat(Taken, value) != std::errc())
+        InvalidFloat(Taken);
     return value;
 }
 
@@ -241,11 +256,13 @@ std::string FormatGeneral(double X, int Precision)
 
 } // namespace
 
-double TextToFloat(const std::string &Text)
+namespace {
+
+// The characters of Text that TextToFloat takes: digits, one decimal mark
+// (as DecimalSep), one exponent mark and the minus signs where they count.
+std::string TakenNumber(const std::string &Text)
 {
     const std::string s = RemoveBlanks(Text);
-    if (s.empty())
-        return 0;
     // Collected from the right and turned round once: putting each character
     // in front would cost the square of the length on a long text.
     std::string taken;
@@ -268,9 +285,51 @@ double TextToFloat(const std::string &Text)
         }
     }
     std::reverse(taken.begin(), taken.end());
+    return taken;
+}
+
+// A taken number the conversion refused as out of range: past the largest
+// double it is that double, below the smallest it is zero, with its sign.
+double SaturatedFloat(const std::string &Taken)
+{
+    std::string text = Taken;
+    if (DecimalSep != '\0' && DecimalSep != '.')
+        std::replace(text.begin(), text.end(), DecimalSep, '.');
+    static const locale_t Classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const double value = strtod_l(text.c_str(), nullptr, Classic);
+    if (std::isinf(value))
+        return std::copysign(std::numeric_limits<double>::max(), value);
+    return value;
+}
+
+} // namespace
+
+double TextToFloat(const std::string &Text)
+{
+    const std::string taken = TakenNumber(Text);
     if (taken.empty() || taken == "-")
         return 0;
     return ConvertFloat(taken);
+}
+
+double ExactTextToFloat(const std::string &Text)
+{
+    if (Text == "INF")
+        return std::numeric_limits<double>::infinity();
+    if (Text == "-INF")
+        return -std::numeric_limits<double>::infinity();
+    if (Text == "NAN")
+        return std::numeric_limits<double>::quiet_NaN();
+    const std::string taken = TakenNumber(Text);
+    if (taken.empty() || taken == "-")
+        return 0;
+    double value = 0;
+    const std::errc ec = TryConvertFloat(taken, value);
+    if (ec == std::errc::result_out_of_range)
+        return SaturatedFloat(taken);
+    if (ec != std::errc())
+        InvalidFloat(taken);
+    return value;
 }
 
 int32_t TextToInt(const std::string &Text)
@@ -294,6 +353,20 @@ int32_t TextToInt(const std::string &Text)
 }
 
 std::string FloatToText(double X) { return FormatGeneral(X, 4); }
+
+std::string FloatToExactText(double X)
+{
+    if (!std::isfinite(X))
+        return FormatGeneral(X, 4);
+    char buf[64];
+    const std::string shortest(buf, std::to_chars(buf, buf + sizeof buf, X).ptr);
+    const size_t ePos = shortest.find('e');
+    std::string out = shortest.substr(0, ePos);
+    std::replace(out.begin(), out.end(), '.', DisplaySep());
+    if (ePos != std::string::npos)
+        out += "E" + std::to_string(std::stoi(shortest.substr(ePos + 1)));
+    return out;
+}
 std::string FloatToTextGeneral(double X, int Precision) { return FormatGeneral(X, Precision); }
 std::string IntToText(int32_t N) { return std::to_string(N); }
 
@@ -402,6 +475,73 @@ std::string Utf8Cut(const std::string &Text, size_t MaxBytes)
         Pos += Len;
     }
     return Text.substr(0, Pos);
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 character at Text[Pos], 0 when there is
+// none; Bad is then the length of the piece to replace.
+size_t WellFormedLength(std::string_view Text, size_t Pos, size_t &Bad)
+{
+    const uint8_t Lead = static_cast<uint8_t>(Text[Pos]);
+    Bad = 1;
+    if (Lead < 0x80)
+        return 1;
+    size_t Len = 0;
+    uint8_t Low = 0x80, High = 0xBF; // the range of the second byte
+    if (Lead >= 0xC2 && Lead <= 0xDF)
+        Len = 2;
+    else if (Lead >= 0xE0 && Lead <= 0xEF) {
+        Len = 3;
+        Low = Lead == 0xE0 ? 0xA0 : 0x80;
+        High = Lead == 0xED ? 0x9F : 0xBF;
+    } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+        Len = 4;
+        Low = Lead == 0xF0 ? 0x90 : 0x80;
+        High = Lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    for (size_t I = 1; I < Len; ++I) {
+        if (Pos + I >= Text.size())
+            return 0;
+        const uint8_t B = static_cast<uint8_t>(Text[Pos + I]);
+        if (I == 1 ? (B < Low || B > High) : !IsContinuation(B))
+            return 0;
+        Bad = I + 1;
+    }
+    return Len;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view Text)
+{
+    size_t Bad = 0;
+    for (size_t Pos = 0; Pos < Text.size();) {
+        const size_t Len = WellFormedLength(Text, Pos, Bad);
+        if (Len == 0)
+            return false;
+        Pos += Len;
+    }
+    return true;
+}
+
+std::string ValidUtf8(std::string_view Text)
+{
+    std::string Out;
+    Out.reserve(Text.size());
+    size_t Bad = 0;
+    for (size_t Pos = 0; Pos < Text.size();) {
+        const size_t Len = WellFormedLength(Text, Pos, Bad);
+        if (Len == 0) {
+            Out += "\xEF\xBF\xBD";
+            Pos += Bad;
+            continue;
+        }
+        Out.append(Text, Pos, Len);
+        Pos += Len;
+    }
+    return Out;
 }
 
 // ---------------------------------------------------------------------------

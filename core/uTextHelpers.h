@@ -11,6 +11,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The error of a text that is no number ("\"%s\" is an invalid float" and
 // "\"%s\" is an invalid integer").
@@ -62,6 +63,15 @@ bool StartsLikeNumber(const std::string &Text);
 double TextToFloat(const std::string &Text);
 int32_t TextToInt(const std::string &Text);
 std::string FloatToText(double X);
+// The shortest text that reads back as the same double, with the locale's
+// separator and the exponent written as FloatToText writes it ("1E300",
+// "5E-324"); "INF", "-INF" and "NAN" for the others. For stored values,
+// which the 4-digit text would change.
+std::string FloatToExactText(double X);
+// Reads what FloatToExactText and FloatToText write: "INF", "-INF" and "NAN"
+// give themselves, a magnitude past the double range the largest double of
+// its sign, one below it zero; every other text as TextToFloat reads it.
+double ExactTextToFloat(const std::string &Text);
 inline std::string FloatText(double X) { return FloatToText(X); }
 std::string IntToText(int32_t N);
 inline std::string IntText(int32_t N) { return IntToText(N); }
@@ -82,6 +92,11 @@ void StepDigits(double X, int32_t &Digits, int32_t &Decimals);
 // The longest head of Text of at most MaxBytes bytes that does not end inside
 // a UTF-8 character. Bytes that are no valid UTF-8 count as characters of their own.
 std::string Utf8Cut(const std::string &Text, size_t MaxBytes);
+// Well-formed UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+bool IsValidUtf8(std::string_view Text);
+// Text with every byte sequence that is no UTF-8 replaced by U+FFFD, one per
+// longest piece that begins a character and could not be completed.
+std::string ValidUtf8(std::string_view Text);
 
 // Paths and tokens.
 // The folder part of a path with its trailing "/"; empty when there is none.

@@ -144,9 +144,11 @@ UA_Variant StringVariant(const std::string &Text)
 // ---------------------------------------------------------------------------
 // Value to text
 
+// A server may send any bytes, in another code page too: what is no UTF-8
+// becomes U+FFFD here, before it reaches a link, a window or a file.
 std::string TextOfString(const UA_String &S)
 {
-    return S.length ? std::string(reinterpret_cast<const char *>(S.data), S.length) : std::string();
+    return S.length ? ValidUtf8(std::string_view(reinterpret_cast<const char *>(S.data), S.length)) : std::string();
 }
 
 std::string TextOfDateTime(UA_DateTime Ticks)

@@ -56,4 +56,7 @@ public:
     // "-" when the item cannot be read.
     virtual std::string ReadVar(int32_t Index) = 0;
     virtual void WriteVar(int32_t Index, const std::string &Value) = 0;
+    // Sends the values written and not sent yet, so that each link shows
+    // whether its value was taken.
+    virtual void SendWrites() {}
 };

@@ -209,6 +209,8 @@ void TServerUA::WriteVar(int32_t Index, const std::string &Value)
     WriteGroup.WriteValue(Index, Value);
 }
 
+void TServerUA::SendWrites() { WriteGroup.SendWrites(); }
+
 bool TServerUA::BindGroup(TOPCUAGroup &Group)
 {
     Group.Client = Client;

@@ -37,6 +37,7 @@ public:
     bool AddVar(TLink *Link) override;
     std::string ReadVar(int32_t Index) override;
     void WriteVar(int32_t Index, const std::string &Value) override;
+    void SendWrites() override;
 
     bool BindGroup(TOPCUAGroup &Group);
     bool ClearGroup(TOPCUAGroup &Group);

@@ -1252,6 +1252,8 @@ void TFormProps::Label44Click()
 void TFormProps::Button6Click()
 {
     AddDiagrams(1);
+    // The diagram is saved under its own name, which must be the tab's.
+    Diagrams.back()->Name = S(Edit19->text());
     if (FormMain && FormMain->TabControl1)
         FormMain->TabControl1->addTab(Edit19->text());
 }

@@ -639,3 +639,44 @@ TEST(CaseExits, SetCaseExitsSpreadsTheExitsAndRefusesBeyondTheLimit)
     for (int32_t i = 2; i <= MaxCaseExits; ++i)
         ASSERT_GT(B.Connectors[size_t(i)].DX, B.Connectors[size_t(i) - 1].DX) << i;
 }
+
+// Links of exits that go would be drawn from nowhere, saved with a connector
+// the block lacks and could never be selected: they go with their exits,
+// whichever end they have there, and the links of the other exits stay.
+TEST(CaseExits, FewerExitsDeleteTheLinksOfTheExitsThatGo)
+{
+    Fixture f({{0, 0}, {0, 200}, {200, 200}});
+    TBDiagObject &Case = *f.Diag.Objects[0];
+    Case.Kind = bkCase;
+    Case.Width = 120;
+    Case.SetCaseExits(4);
+    f.Link(0, 1, 1, 0);  // exit 1: stays
+    f.Link(0, 3, 2, 0);  // exit 3: goes
+    f.Link(1, 1, 0, 4);  // ends at exit 4: goes
+    f.Link(2, 1, 0, 0);  // the entry: stays
+    f.Link(0, 2, -1, -1); // exit 2, not attached yet: stays
+    f.Link(1, 2, 2, 3);  // other blocks' connector 3: stays
+    Case.SetCaseExits(2);
+    EXPECT_EQ(Case.ConnectorCount, 3);
+    ASSERT_EQ(f.Diag.LinkCount, 4);
+    ASSERT_EQ(f.Diag.Links.size(), 4u);
+    auto Ends = [&](size_t I) {
+        const TBDiagLink &L = *f.Diag.Links[I];
+        return std::vector<int32_t>{L.ObjectStart, L.ConnectorStart, L.ObjectEnd, L.ConnectorEnd};
+    };
+    EXPECT_EQ(Ends(0), (std::vector<int32_t>{0, 1, 1, 0}));
+    EXPECT_EQ(Ends(1), (std::vector<int32_t>{2, 1, 0, 0}));
+    EXPECT_EQ(Ends(2), (std::vector<int32_t>{0, 2, -1, -1}));
+    EXPECT_EQ(Ends(3), (std::vector<int32_t>{1, 2, 2, 3}));
+    ASSERT_EQ(f.Diag.LinksOf(0).size(), 3u);
+
+    // More exits, or the same number, keep every link.
+    Case.SetCaseExits(5);
+    Case.SetCaseExits(5);
+    EXPECT_EQ(f.Diag.LinkCount, 4);
+    // A block of no diagram has no links to lose.
+    TBDiagObject Loose(nullptr, 0, 0, bkCase);
+    Loose.SetCaseExits(3);
+    Loose.SetCaseExits(1);
+    EXPECT_EQ(Loose.ConnectorCount, 2);
+}

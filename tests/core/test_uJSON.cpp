@@ -128,6 +128,22 @@ TEST(JSONWrite, EscapesOnlyQuoteBackslashAndControls)
     EXPECT_EQ(Back.Value, Raw);
 }
 
+// Bytes that are no UTF-8 would make the parser refuse the whole text.
+TEST(JSONWrite, BytesThatAreNoUtf8GoInAsReplacementCharacters)
+{
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("K\xFF", "\xCD\xE0\"\xC0\xAF");
+    const std::string R = "\xEF\xBF\xBD";
+    EXPECT_EQ(Doc.Text(), "{ \"K" + R + "\" : \"" + R + R + "\\\"" + R + R + "\" }");
+
+    TJSONDoc Back;
+    Back.Init();
+    ASSERT_TRUE(Back.ParseText(TJSONDoc::LowercaseKeys(Doc.Text())));
+    ASSERT_TRUE(Back.ReadValue("k" + R));
+    EXPECT_EQ(Back.Value, R + R + "\"" + R + R);
+}
+
 TEST(JSONWrite, NamesKeepCaseAndRepeat)
 {
     TJSONDoc Doc;

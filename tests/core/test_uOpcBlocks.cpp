@@ -156,6 +156,52 @@ TEST_F(OpcBlocks, AFailedReadLeavesTheVariableAndTracesNoValue)
     EXPECT_EQ(GetVariableValue("m"), 3);
 }
 
+// A write the server refuses must not read as done in the trace; the run
+// goes on, as after a failed read.
+TEST_F(OpcBlocks, AWriteTheServerRefusesIsTracedAsNotWritten)
+{
+    AddVariable("z", 0, "", 5);
+    AddVariable("m", 0, "", 6);
+    AddVariable("n", 0, "", 7);
+    AddLink("S1", "z", TextTag(TestOpcUaServer::ReadOnly), ld_ToOPC);
+    AddLink("S1", "m", TextTag("Nowhere"), ld_ToOPC);
+    AddLink("S1", "n", TextTag("Int32"), ld_ToOPC);
+    Run(bkOpcOutput, {"z", "m", "n"});
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "z = 5 (не записано)", "m = 6 (не записано)", "n = 7",
+                               "Start", "STOP"}));
+    EXPECT_TRUE(UI.Errors.empty());
+    EXPECT_EQ(Server->Get<UA_Double>(TestOpcUaServer::ReadOnly), 2.5);
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 7);
+    EXPECT_EQ(Links[0]->Value, "((5))");
+}
+
+// Values written before one that cannot be converted keep their lines.
+TEST_F(OpcBlocks, AValueThatCannotBeWrittenFailsTheStepAfterTracingWhatWent)
+{
+    AddVariable("a", 0, "", 3);
+    AddVariable("f", 0, "", 2.5);
+    AddLink("S1", "a", TextTag("Int32"), ld_ToOPC);
+    AddLink("S1", "f", TextTag("Int16"), ld_ToOPC);
+    Run(bkOpcOutput, {"a", "f"});
+    EXPECT_EQ(UI.Errors, (Lines{"\"2.5\" is an invalid integer"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 3", "STOP"}));
+    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 3);
+}
+
+// A server sending a string in another code page: the bytes that are no
+// UTF-8 become U+FFFD before they reach the link.
+TEST_F(OpcBlocks, AStringInAnotherCodePageIsReadAsValidText)
+{
+    UA_String Cp1251{5, reinterpret_cast<UA_Byte *>(const_cast<char *>("\xCD\xE0\xF1\xEE\xF1"))};
+    ASSERT_EQ(Server->Set<UA_String>("String", Cp1251, UA_TYPES_STRING), UA_STATUSCODE_GOOD);
+    AddVariable("s", 0, "", 1);
+    AddLink("S1", "s", TextTag("String"), ld_ToVar);
+    Run(bkOpcInput, {"s"});
+    const std::string R = "\xEF\xBF\xBD";
+    EXPECT_EQ(Links[0]->Value, "(" + R + R + R + R + R + ")");
+    EXPECT_TRUE(UI.Errors.empty());
+}
+
 TEST_F(OpcBlocks, AReadTextThatIsNoNumberFailsTheStepAndKeepsWhatWasRead)
 {
     Server->Set<UA_Double>("Double", 12.25, UA_TYPES_DOUBLE);

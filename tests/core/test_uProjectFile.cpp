@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -298,7 +302,7 @@ TEST_F(ProjectFiles, EmptyProjectWritesCountsButNoArrays)
     EXPECT_NE(Text.find("\"PVN\" : \"1\", \"ServerN\" : \"0\", \"LinkN\" : \"0\", \"Delay\" : \"1000\""),
               std::string::npos);
     EXPECT_NE(Text.find("\"Variables\" : [{ \"Name\" : \"third\", \"Comment\" : \"\", \"Type\" : \"1\", "
-                        "\"Value\" : \"0.3333\" }]"),
+                        "\"Value\" : \"0.3333333333333333\" }]"),
               std::string::npos);
     EXPECT_EQ(Text.find("\"Servers\""), std::string::npos);
     EXPECT_EQ(Text.find("\"Links\""), std::string::npos);
@@ -309,7 +313,7 @@ TEST_F(ProjectFiles, EmptyProjectWritesCountsButNoArrays)
 
     ASSERT_TRUE(LoadProject(Path("p.json")));
     ASSERT_EQ(VarCount, 1);
-    EXPECT_DOUBLE_EQ(Vars[0]->Value, 0.3333);
+    EXPECT_EQ(Vars[0]->Value, 1.0 / 3);
 }
 
 TEST_F(ProjectFiles, SaveNameGetsTheJsonExtension)
@@ -642,5 +646,278 @@ TEST_F(ProjectFiles, IntegersReadAsTextToIntReadsThem)
         }
         ASSERT_TRUE(LoadProject(Path("int.json"))) << Delay;
         EXPECT_EQ(BlockDelay, Expected) << Delay;
+    }
+}
+
+namespace {
+
+bool SameDouble(double A, double B) { return std::isnan(A) ? std::isnan(B) : std::memcmp(&A, &B, sizeof A) == 0; }
+
+// The file of a load saved again, with the counter the load moved on put back.
+std::string WithOrderN(std::string Text, const std::string &OrderN)
+{
+    const size_t At = Text.find("\"OrderN\" : \"");
+    if (At == std::string::npos)
+        return Text;
+    const size_t From = At + 12;
+    return Text.replace(From, Text.find('"', From) - From, OrderN);
+}
+
+} // namespace
+
+// A setpoint must reach the plant as it was typed, however often the project
+// is saved and opened: every double, the largest, the smallest and those that
+// are no numbers included.
+TEST_F(ProjectFiles, VariableValuesComeBackAsTheSameDoubles)
+{
+    const double Max = std::numeric_limits<double>::max();
+    const double Inf = std::numeric_limits<double>::infinity();
+    const double Values[] = {123456, 222.65, 1.0 / 3, 2.5,  -0.0, Max, -Max, std::numeric_limits<double>::denorm_min(),
+                             1e-7,   Inf,    -Inf,    std::numeric_limits<double>::quiet_NaN()};
+    for (size_t I = 0; I < std::size(Values); ++I)
+        AddVariable("v" + std::to_string(I), 0, "", Values[I]);
+    AddServerUA("PLC", "opc.tcp://127.0.0.1:4840", 500);
+    AddLink("PLC", "v0", "ns=2;s=SP", ld_ToOPC);
+    CurDiagram->Name = "Главная";
+    for (char Sep : {'.', ','}) {
+        DecimalSep = Sep;
+        ASSERT_TRUE(SaveProject(Path("values.json")));
+        const std::string Saved = ReadBytes(Path("values.json"));
+        EXPECT_NE(Saved.find("\"Value\" : \"123456\""), std::string::npos);
+        EXPECT_NE(Saved.find(std::string("\"Value\" : \"2") + Sep + "5\""), std::string::npos);
+
+        ASSERT_TRUE(LoadProject(Path("values.json"))) << Sep;
+        ASSERT_EQ(VarCount, int32_t(std::size(Values)));
+        for (size_t I = 0; I < std::size(Values); ++I)
+            EXPECT_TRUE(SameDouble(Vars[I]->Value, Values[I])) << Sep << ' ' << Vars[I]->Value;
+        EXPECT_EQ(ServerCount, 1);
+        EXPECT_EQ(LinkCount, 1);
+        EXPECT_EQ(CurDiagram->Name, "Главная");
+        EXPECT_EQ(ProjectFile, Path("values.json"));
+        ASSERT_TRUE(SaveProject(Path("again.json")));
+        EXPECT_TRUE(SameText(ReadBytes(Path("again.json")), WithOrderN(Saved, IntToText(DiagCounter))));
+    }
+}
+
+// Files written before values were stored exactly: the 4-digit text of the
+// largest doubles lies past the range, the values that are no numbers were
+// written as words. The whole file opens.
+TEST_F(ProjectFiles, OlderFilesWithValuesPastTheRangeOpenWhole)
+{
+    WriteBytes(Dir / "old.json",
+               Bom + "{ \"PVN\" : \"5\", \"ServerN\" : \"1\", \"LinkN\" : \"1\", \"DiagN\" : \"1\", \"Variables\" : "
+                     "[{ \"Name\" : \"big\", \"Value\" : \"1.798E308\" }, { \"Name\" : \"low\", \"Value\" : \"-1.798E308\" }, "
+                     "{ \"Name\" : \"inf\", \"Value\" : \"-INF\" }, { \"Name\" : \"nan\", \"Value\" : \"NAN\" }, "
+                     "{ \"Name\" : \"ru\", \"Value\" : \"2,346E5\" }], \"Servers\" : [{ \"Name\" : \"PLC\" }], "
+                     "\"Links\" : [{ \"VarName\" : \"big\" }], \"Diagrams\" : [{ \"Name\" : \"Main\" }] }\n");
+    ASSERT_TRUE(LoadProject(Path("old.json")));
+    ASSERT_EQ(VarCount, 5);
+    EXPECT_EQ(Vars[0]->Value, std::numeric_limits<double>::max());
+    EXPECT_EQ(Vars[1]->Value, -std::numeric_limits<double>::max());
+    EXPECT_EQ(Vars[2]->Value, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(Vars[3]->Value));
+    EXPECT_EQ(Vars[4]->Value, 234600);
+    EXPECT_EQ(ServerCount, 1);
+    EXPECT_EQ(LinkCount, 1);
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(CurDiagram->Name, "Main");
+    EXPECT_EQ(ProjectFile, Path("old.json"));
+}
+
+// A server may send a string tag in another code page; the texts of a
+// project may hold any bytes. The file is always UTF-8 that opens again.
+TEST_F(ProjectFiles, BytesThatAreNoUtf8AreSavedAsReplacementCharacters)
+{
+    const std::string Cp1251 = "\xCD\xE0\xF1\xEE\xF1"; // "Насос"
+    const std::string R = "\xEF\xBF\xBD";
+    AddVariable("p\xFF", 0, "", 1);
+    AddServerUA("PLC", "opc.tcp://127.0.0.1:4840", 500);
+    AddLink("PLC", "p\xFF", "ns=2;s=Name", ld_ToVar);
+    Links[0]->Value = Cp1251;
+    CurDiagram->Name = "Sub\xC0";
+    ASSERT_TRUE(SaveProject(Path("bytes.json")));
+    const std::string Saved = ReadBytes(Path("bytes.json"));
+    EXPECT_TRUE(IsValidUtf8(Saved));
+
+    ASSERT_TRUE(LoadProject(Path("bytes.json")));
+    ASSERT_EQ(LinkCount, 1);
+    EXPECT_EQ(Links[0]->Value, R + R + R + R + R);
+    EXPECT_EQ(Links[0]->VarName, "p" + R);
+    EXPECT_EQ(Vars[0]->Name, "p" + R);
+    EXPECT_EQ(CurDiagram->Name, "Sub" + R);
+    ASSERT_TRUE(SaveProject(Path("again.json")));
+    EXPECT_TRUE(SameText(ReadBytes(Path("again.json")), WithOrderN(Saved, IntToText(DiagCounter))));
+}
+
+// The counter of diagrams read at its top: loading and New after it keep it
+// there instead of wrapping round to negative numbers.
+TEST_F(ProjectFiles, DiagramCounterAtItsTopStaysThere)
+{
+    const int32_t Top = std::numeric_limits<int32_t>::max();
+    WriteBytes(Dir / "top.json", Bom + "{ \"DiagN\" : \"1\", \"OrderN\" : \"2147483647\", \"Diagrams\" : "
+                                       "[{ \"Name\" : \"A\", \"Order\" : \"9\" }] }\n");
+    ASSERT_TRUE(LoadProject(Path("top.json")));
+    EXPECT_EQ(DiagCounter, Top);
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(Diagrams[0]->Order, 9);
+
+    NewProject();
+    EXPECT_EQ(DiagCounter, Top);
+    ASSERT_EQ(DiagCount, 1);
+    EXPECT_EQ(Diagrams[0]->Order, Top);
+    AddDiagrams(2);
+    EXPECT_EQ(Diagrams[2]->Order, Top);
+
+    ASSERT_TRUE(SaveProject(Path("again.json")));
+    ASSERT_TRUE(LoadProject(Path("again.json")));
+    EXPECT_EQ(DiagCounter, Top);
+    EXPECT_EQ(DiagCount, 3);
+    EXPECT_EQ(Diagrams[0]->Order, Top);
+}
+
+namespace {
+
+// Awkward texts and numbers of every kind for generated projects.
+class TGenerator {
+public:
+    explicit TGenerator(uint64_t Seed) : Rng(Seed) {}
+
+    int32_t Int(int32_t Low, int32_t High) { return std::uniform_int_distribution<int32_t>(Low, High)(Rng); }
+    int32_t AnyInt() { return Int(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()); }
+    bool Bool() { return Int(0, 1) == 1; }
+
+    // Quotes, backslashes, controls, Cyrillic, characters outside the basic
+    // plane, and bytes that are no UTF-8.
+    std::string Text()
+    {
+        static const char *const Pieces[] = {"\"", "\\", "\n", "\t", "\x01", "/", "Насос", "€", "\xF0\x9F\x98\x80",
+                                             "\xCD\xE0", "\xC0\xAF", "\xE2\x82", "\xED\xA0\x80", "\xFF", "x := 1,5",
+                                             "\\u0041", "{ }", "[", ":", " "};
+        std::string Out;
+        for (int32_t N = Int(0, 6); N > 0; --N) {
+            if (Int(0, 4) == 0)
+                Out += std::string(1, char(Int(0, 255)));
+            else
+                Out += Pieces[size_t(Int(0, int32_t(std::size(Pieces)) - 1))];
+        }
+        return Out;
+    }
+
+    // Any bit pattern: subnormals, infinities, NaNs with payloads among them.
+    double Number()
+    {
+        static const double Special[] = {0.0, -0.0, 123456, 222.65, 1.0 / 3, 1e-7, 9999.9};
+        if (Int(0, 3) == 0)
+            return Special[size_t(Int(0, int32_t(std::size(Special)) - 1))];
+        uint64_t Bits = std::uniform_int_distribution<uint64_t>()(Rng);
+        double X;
+        std::memcpy(&X, &Bits, sizeof X);
+        return X;
+    }
+
+private:
+    std::mt19937_64 Rng;
+};
+
+void FillGeneratedProject(TGenerator &G)
+{
+    ProjectName = G.Text();
+    ProjectComment = G.Text();
+    ProjectAuthor = G.Text();
+    ActsLogName = G.Text();
+    EventsLogName = G.Text();
+    ActsLogExt = G.Text();
+    EventsLogExt = G.Text();
+    ActsLogOn = G.Bool();
+    EventsLogOn = G.Bool();
+    AddDateToLogName = G.Int(0, 1);
+    ColorFon = TColor(G.AnyInt());
+    BlockDelay = G.AnyInt();
+    for (int32_t I = G.Int(0, 6); I > 0; --I)
+        AddVariable(G.Text(), G.Int(0, 4), G.Text(), G.Number());
+    for (int32_t I = G.Int(0, 2); I > 0; --I) {
+        AddServerUA(G.Text(), G.Text(), G.AnyInt());
+        TServerProp &S = *Servers.back();
+        S.IP = G.Text();
+        S.Port = G.AnyInt();
+        // "Internal" is written but by design never read back.
+        const TProtocolOPC Protocols[] = {ptOPCDA, ptOPCUA, ptMQTT, ptOPCPI, ptNone};
+        S.Protocol = Protocols[size_t(G.Int(0, 4))];
+    }
+    for (int32_t I = G.Int(0, 4); I > 0; --I) {
+        AddLink(G.Text(), G.Text(), G.Text(), TLinkDir(G.Int(0, 2)));
+        Links.back()->Value = G.Text();
+    }
+    const int32_t Kinds[] = {11, 12, 13, 21, 22, 31, 32, 41, 42, 43, 44, 45, 51, 52, 53, 54, 55, 61, 62, 71, 72, 73};
+    AddDiagrams(G.Int(0, 2));
+    for (auto &D : Diagrams) {
+        D->Name = G.Text();
+        D->Comment = G.Text();
+        const int32_t Blocks = G.Int(0, 5);
+        for (int32_t B = 0; B < Blocks; ++B) {
+            D->AddObject(10 + B * 150, 10 + G.Int(0, 500), Kinds[size_t(G.Int(0, int32_t(std::size(Kinds)) - 1))],
+                         G.Text());
+            TBDiagObject &Obj = *D->Objects.back();
+            Obj.Active = G.Int(0, 3);
+            Obj.Color = TColor(G.AnyInt());
+            Obj.Delay = G.AnyInt();
+            Obj.UseDelay = G.Bool();
+            Obj.UseSound = G.Bool();
+            Obj.Typ2 = G.AnyInt();
+            Obj.SpecialInt = G.AnyInt();
+            Obj.URLpath = G.Text();
+            Obj.URLext = G.Text();
+            for (int32_t L = G.Int(0, 3); L > 0; --L)
+                Obj.IntStr.push_back(G.Text());
+            for (int32_t L = G.Int(0, 3); L > 0; --L)
+                Obj.VisStr.push_back(G.Text());
+            for (auto &C : Obj.Connectors)
+                C.Text = G.Text();
+            Obj.UpdateGeometry();
+        }
+        for (int32_t L = Blocks > 0 ? G.Int(0, 4) : 0; L > 0; --L) {
+            D->AddLink(G.Int(0, Blocks - 1), 1);
+            TBDiagLink &Link = *D->Links.back();
+            Link.Text = G.Text();
+            Link.ObjectEnd = G.Int(-1, Blocks - 1);
+            Link.ConnectorEnd = 0;
+        }
+        D->Redraw();
+    }
+}
+
+} // namespace
+
+// Projects generated with every stored field filled with awkward texts and
+// numbers: each is saved, opened and saved again to the same bytes (but for
+// the diagram counter, which a load moves on), and opened again to the same
+// project; the values are the doubles saved.
+TEST_F(ProjectFiles, GeneratedProjectsSaveOpenAndSaveAgainToTheSameBytes)
+{
+    TGenerator G(20251213);
+    for (int32_t Round = 0; Round < 300; ++Round) {
+        NewProject();
+        DecimalSep = Round % 2 ? ',' : '.';
+        FillGeneratedProject(G);
+        std::vector<double> Values;
+        for (const auto &V : Vars)
+            Values.push_back(V->Value);
+        ASSERT_TRUE(SaveProject(Path("first.json"))) << Round;
+        const std::string First = ReadBytes(Path("first.json"));
+        ASSERT_TRUE(IsValidUtf8(First)) << Round;
+
+        NewProject();
+        ASSERT_TRUE(LoadProject(Path("first.json"))) << Round;
+        ASSERT_EQ(Vars.size(), Values.size()) << Round;
+        for (size_t I = 0; I < Values.size(); ++I)
+            EXPECT_TRUE(SameDouble(Vars[I]->Value, Values[I])) << Round << ": " << Values[I] << " " << Vars[I]->Value;
+        const std::string Loaded = StateText();
+        ASSERT_TRUE(SaveProject(Path("second.json"))) << Round;
+        const std::string Second = ReadBytes(Path("second.json"));
+        ASSERT_TRUE(SameText(Second, WithOrderN(First, IntToText(DiagCounter)))) << Round;
+
+        NewProject();
+        ASSERT_TRUE(LoadProject(Path("second.json"))) << Round;
+        ASSERT_TRUE(SameText(StateText(), Loaded)) << Round;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -149,6 +150,92 @@ TEST(FloatToText, GeneralFormatWithFourDigits)
     EXPECT_EQ(SignedText(0), " - 0");
     EXPECT_EQ(SignedText(1.25), " + 1.25");
     EXPECT_EQ(SignedText(-123456789012.5), " - 123456789012.5");
+}
+
+// Stored values must come back as the same double, whatever the separator.
+TEST(FloatToExactText, ShortestTextThatReadsBackAsTheSameDouble)
+{
+    const double Max = std::numeric_limits<double>::max();
+    const double Tiny = std::numeric_limits<double>::denorm_min();
+    struct Case {
+        double value;
+        const char *dot;
+    };
+    const Case cases[] = {
+        {0, "0"},
+        {2.5, "2.5"},
+        {123456, "123456"},
+        {222.65, "222.65"},
+        {-0.5, "-0.5"},
+        {1.0 / 3, "0.3333333333333333"},
+        {1e-7, "1E-7"},
+        {1e300, "1E300"},
+        {Max, "1.7976931348623157E308"},
+        {-Max, "-1.7976931348623157E308"},
+        {Tiny, "5E-324"},
+        {2.2250738585072014e-308, "2.2250738585072014E-308"},
+        {std::numeric_limits<double>::infinity(), "INF"},
+        {-std::numeric_limits<double>::infinity(), "-INF"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+    };
+    for (char sep : {'.', ','}) {
+        SepGuard guard(sep);
+        for (const Case &c : cases) {
+            std::string expected = c.dot;
+            std::replace(expected.begin(), expected.end(), '.', sep);
+            EXPECT_EQ(FloatToExactText(c.value), expected) << c.dot;
+            const double back = ExactTextToFloat(FloatToExactText(c.value));
+            if (std::isnan(c.value))
+                EXPECT_TRUE(std::isnan(back));
+            else
+                EXPECT_EQ(back, c.value) << c.dot;
+        }
+    }
+}
+
+TEST(ExactTextToFloat, ReadsWhatEitherWriterWrote)
+{
+    SepGuard guard('.');
+    const double Max = std::numeric_limits<double>::max();
+    // The 4-digit text of the largest doubles lies past the range.
+    EXPECT_EQ(ExactTextToFloat("1.798E308"), Max);
+    EXPECT_EQ(ExactTextToFloat("-1.798E308"), -Max);
+    EXPECT_EQ(ExactTextToFloat("1E-400"), 0);
+    EXPECT_EQ(ExactTextToFloat("2,5"), 2.5);
+    EXPECT_EQ(ExactTextToFloat("0.3333"), 0.3333);
+    EXPECT_EQ(ExactTextToFloat(""), 0);
+    EXPECT_THROW(ExactTextToFloat("e5"), EConvertError);
+    // Only the writer's own texts of the special values are taken as such.
+    EXPECT_EQ(ExactTextToFloat("inf"), 0);
+    // TextToFloat itself keeps refusing what lies past the range.
+    EXPECT_THROW(TextToFloat("1.798E308"), EConvertError);
+}
+
+TEST(Utf8, InvalidSequencesBecomeReplacementCharacters)
+{
+    const std::string R = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        std::string valid;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"Насос 1 €", "Насос 1 €"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},            // outside the basic plane
+        {"\xCD\xE0\xF1\xEE\xF1", R + R + R + R + R},         // "Насос" in CP1251
+        {"a\x80" "b", "a" + R + "b"},                        // a lone continuation byte
+        {"\xC0\xAF", R + R},                                 // overlong
+        {"\xED\xA0\x80", R + R + R},                         // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},                 // past U+10FFFF
+        {"\xE2\x82", R},                                     // cut at the end
+        {"\xE2\x82" "x", R + "x"},                           // cut inside
+        {std::string("\0z", 2), std::string("\0z", 2)},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ValidUtf8(c.text), c.valid) << c.text;
+        EXPECT_EQ(IsValidUtf8(c.text), c.text == c.valid) << c.text;
+        EXPECT_TRUE(IsValidUtf8(ValidUtf8(c.text))) << c.text;
+    }
 }
 
 TEST(TextToBool, FirstCharacterDecides)

@@ -695,10 +695,13 @@ TEST_F(Props, SubProgramMakesANewDiagram)
     const int32_t before = DiagCount;
     Edit(LastIndex(), [](TFormProps &F) {
         EXPECT_TRUE(F.Button6->isEnabled());
+        F.Edit19->setText("Насос 1");
         F.Button6->click();
         PressOK(F);
     });
     EXPECT_EQ(DiagCount, before + 1);
+    // Saved and opened again, the diagram must carry the name its tab shows.
+    EXPECT_EQ(Diagrams.back()->Name, "Насос 1");
     EXPECT_EQ(sub.SpecialInt, -1);
     EXPECT_TRUE(sub.IntStr.empty());
     EXPECT_EQ(sub.VisStr, Lines{"SubProgram"});
