@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "fBlocs.h"
@@ -181,10 +183,27 @@ void TFormMain::MenuItem4Click()
     SaveProjectAs(ProjectFile);
 }
 
+namespace {
+
+// The save dialog asked about the name typed, but the file written has
+// ".json" added or put in place of another extension: when that is another
+// file and it is there, the user says whether it is replaced.
+bool MayWriteProjectFile(const std::string &Chosen)
+{
+    const std::string Target = ProjectSaveName(Chosen);
+    std::error_code Error;
+    if (Target == Chosen || !std::filesystem::exists(Target, Error))
+        return true;
+    const std::string Name = std::filesystem::path(Target).filename().string();
+    return Dialogs().AskYesNo("Файл \"" + Name + "\" уже существует. Заменить?", true);
+}
+
+} // namespace
+
 void TFormMain::BitBtn5Click()
 {
     std::string chosen = ProjectFile;
-    if (!Dialogs().ChooseSaveFile(chosen))
+    if (!Dialogs().ChooseSaveFile(chosen) || !MayWriteProjectFile(chosen))
         return;
     SaveProjectAs(chosen);
 }
@@ -654,7 +673,7 @@ void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }
 
 namespace {
 
-// The diagram's code of a Qt key: the toolkit's virtual-key code, by table;
+// The diagram's code of a Qt key: this program's own key code, by table;
 // 0 (none) for every key the table lacks. Qt's own codes must never reach the
 // diagram: Key_Period is 46 there, the Delete code.
 struct TKeyCodeRange {
