@@ -25,17 +25,10 @@ std::string CellText(const QTableWidget &Grid, int Row, int Column)
     return Item ? Item->text().toStdString() : std::string();
 }
 
-// The operator's text as a number: taken only when the whole of it, blanks
-// around it aside, is one number (a sign, digits with at most one "." or ","
-// whatever the locale, an exponent). The tolerant reading would keep the
-// digits of a typing slip ("1/2" as 12, "5%" as 5), and a later block would
-// write that other number to the plant.
-bool ReadWholeNumber(const std::string &Text, double &Value)
+// Whether a text, blanks around it already cut, is one number: a sign,
+// digits with at most one "." or ",", an exponent.
+bool IsOneNumber(std::string_view Number)
 {
-    const size_t First = Text.find_first_not_of(" \t");
-    if (First == std::string::npos)
-        return false;
-    std::string Number = Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
     size_t I = 0;
     const auto Digits = [&] {
         const size_t From = I;
@@ -59,10 +52,23 @@ bool ReadWholeNumber(const std::string &Text, double &Value)
         if (Digits() == 0)
             return false;
     }
-    if (I != Number.size())
+    return I == Number.size();
+}
+
+// The operator's text as a number: taken only when the whole of it, blanks
+// around it aside, is one number, with "." or "," whatever the locale. The
+// tolerant reading would keep the digits of a typing slip ("1/2" as 12, "5%"
+// as 5), and a later block would write that other number to the plant.
+bool ReadWholeNumber(const std::string &Text, double &Value)
+{
+    const size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string::npos)
+        return false;
+    std::string Number = Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+    if (!IsOneNumber(Number))
         return false;
     std::replace(Number.begin(), Number.end(), ',', '.');
-    const char *Begin = Number.data() + (Number[0] == '+'); // a plus sign is no part of what from_chars reads
+    const char *Begin = Number.data() + (Number[0] == '+'); // from_chars reads no plus sign
     const char *End = Number.data() + Number.size();
     const auto [Stop, Error] = std::from_chars(Begin, End, Value);
     return Error == std::errc() && Stop == End;
@@ -78,6 +84,14 @@ double OperatorValue(const std::string &Name, const std::string &Text)
 
 // The text a value cell showed when the row was filled.
 constexpr int ShownText = Qt::UserRole;
+
+// The cell shows the value rounded to a few digits: a row left as it was
+// keeps its variable's exact value (a NaN or an infinity included).
+bool Edited(const QTableWidget &Grid, int Row)
+{
+    const QTableWidgetItem *Item = Grid.item(Row, 1);
+    return !Item || Item->text() != Item->data(ShownText).toString();
+}
 
 } // namespace
 
@@ -129,7 +143,7 @@ void TFormInput::BitBtn1Click()
     std::vector<std::pair<std::string, double>> Values;
     for (int R = 0; R < StringGrid1->rowCount(); ++R) {
         const std::string Name = CellText(*StringGrid1, R, 0);
-        if (!VariableExists(Name) || !Edited(R))
+        if (!VariableExists(Name) || !Edited(*StringGrid1, R))
             continue;
         try {
             Values.emplace_back(Name, OperatorValue(Name, CellText(*StringGrid1, R, 1)));
@@ -142,14 +156,6 @@ void TFormInput::BitBtn1Click()
     for (const auto &[Name, Value] : Values)
         SetVariableValue(Name, Value);
     ResumeRun();
-}
-
-// The cell shows the value rounded to a few digits: a row left as it was
-// keeps its variable's exact value (a NaN or an infinity included).
-bool TFormInput::Edited(int Row) const
-{
-    const QTableWidgetItem *Item = StringGrid1->item(Row, 1);
-    return !Item || Item->text() != Item->data(ShownText).toString();
 }
 
 void TFormInput::Label1Click() { OpenCurrentBlockDocument(); }

@@ -26,9 +26,6 @@ public:
     QTableWidget *StringGrid1 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     TLinkLabel *Label1 = nullptr;
-
-private:
-    bool Edited(int Row) const;
 };
 
 extern TFormInput *FormInput;
