@@ -174,31 +174,32 @@ void TFormMain::BitBtn10Click()
     ImageMain->update();
 }
 
-void TFormMain::MenuItem4Click()
-{
-    if (ProjectFile.empty()) {
-        BitBtn5Click();
-        return;
-    }
-    SaveProjectAs(ProjectFile);
-}
-
 namespace {
 
-// The save dialog asked about the name typed, but the file written has
-// ".json" added or put in place of another extension: when that is another
-// file and it is there, the user says whether it is replaced.
-bool MayWriteProjectFile(const std::string &Chosen)
+// The file written has ".json" added or put in place of another extension:
+// when that is not the file named (the one the save dialog asked about, or
+// the project's file) and it is there, the user says whether it is replaced.
+bool MayWriteProjectFile(const std::string &Named)
 {
-    const std::string Target = ProjectSaveName(Chosen);
+    const std::string Target = ProjectSaveName(Named);
     std::error_code Error;
-    if (Target == Chosen || !std::filesystem::exists(Target, Error))
+    if (Target == Named || !std::filesystem::exists(Target, Error))
         return true;
     const std::string Name = std::filesystem::path(Target).filename().string();
     return Dialogs().AskYesNo("Файл \"" + Name + "\" уже существует. Заменить?", true);
 }
 
 } // namespace
+
+void TFormMain::MenuItem4Click()
+{
+    if (ProjectFile.empty()) {
+        BitBtn5Click();
+        return;
+    }
+    if (MayWriteProjectFile(ProjectFile))
+        SaveProjectAs(ProjectFile);
+}
 
 void TFormMain::BitBtn5Click()
 {

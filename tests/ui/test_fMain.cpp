@@ -375,6 +375,22 @@ TEST(FormMain, SaveAsAsksBeforeReplacingAFileTheDialogDidNotAskAbout)
     form.BitBtn5Click();
     EXPECT_TRUE(dialogs.ShownOf("warning-yes-no").empty());
     EXPECT_EQ(ProjectFile, (dir / "new.json").string());
+
+    // Save of a project opened as "plan.JSON" writes plan.json, another file.
+    std::filesystem::copy_file(dir / "new.json", plan + ".JSON");
+    { std::ofstream(plan + ".json") << "another file"; }
+    dialogs.Files = {plan + ".JSON"};
+    form.BitBtn10Click();
+    ASSERT_EQ(ProjectFile, plan + ".JSON");
+    for (const bool Answer : {false, true}) {
+        dialogs.Shown.clear();
+        dialogs.Answers = {Answer};
+        form.MenuItem4Click();
+        ASSERT_EQ(dialogs.ShownOf("warning-yes-no").size(), 1u);
+        EXPECT_EQ(dialogs.Shown.front(), question);
+        EXPECT_EQ(contents(plan + ".json") != "another file", Answer);
+        EXPECT_EQ(ProjectFile, Answer ? plan + ".json" : plan + ".JSON");
+    }
     std::filesystem::remove_all(dir);
     ProjectFile.clear();
     ProjectFileName.clear();
