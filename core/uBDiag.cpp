@@ -464,6 +464,7 @@ void TBDiag::AddObject(int32_t X, int32_t Y, int32_t Kind, const std::string &Te
 {
     AppendObject(std::make_unique<TBDiagObject>(this, X, Y, Kind));
     Objects.back()->Text = Text;
+    ForgetHighlight();
     EditState = 0;
 }
 

@@ -303,6 +303,9 @@ public:
     void MouseUp(int32_t X, int32_t Y);
     void KeyDown(uint16_t Key);
     int32_t CancelEdit();
+    // Paints the block or link highlighted under the pointer normal, as the
+    // editor stops following it (a run that starts, a block added).
+    void ForgetHighlight();
 
 private:
     // Links by the block at either end: block b's links are

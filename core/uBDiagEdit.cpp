@@ -296,6 +296,7 @@ void TBDiag::MouseDown(int32_t X, int32_t Y)
 
 void TBDiag::ReleaseNewLink(int32_t X, int32_t Y)
 {
+    ForgetHighlight();
     if (!HitTestAll(X, Y)) {
         DeleteLink(NewLink);
     } else if (HitKind == 3 && NewLink >= 0) {
@@ -369,11 +370,27 @@ void TBDiag::MouseUp(int32_t X, int32_t Y)
     }
 }
 
+// The block or link shown selected because the pointer is over it is
+// painted normal when the editor stops following it: it would stay drawn
+// selected, and Delete takes every block and link drawn so, however long ago
+// the pointer left it. A band's choice is no highlight and stays.
+void TBDiag::ForgetHighlight()
+{
+    if (EditState == 1 || EditState == 4) {
+        if (TBDiagObject *o = Object(SelObject); o && o->State == 2)
+            o->SetState(0, SelObject, 0, 0);
+    } else if (EditState == 11) {
+        if (TBDiagLink *l = Link(SelLink); l && l->State == 2)
+            l->SetState(0);
+    }
+}
+
 // Back to idle from any editor state. Blocks caught moving or resizing and a
 // link caught mid-drag are put back to normal, or they would stay drawn (and
 // later be moved) as if the drag were still on.
 void TBDiag::ForceIdle()
 {
+    ForgetHighlight();
     EditState = 0;
     SetCursor(crArrow);
     for (int32_t i = 0; i < ObjectsInUse(); ++i) {
@@ -392,6 +409,8 @@ void TBDiag::KeyDown(uint16_t Key)
 {
     if (EditState == 30)
         return;
+    // After Delete no block or link is drawn selected any more, so the
+    // highlight forgotten next names none, whatever the indices now hold.
     if (Key == 46)
         DeleteSelected();
     ForceIdle();

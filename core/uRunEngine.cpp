@@ -232,6 +232,7 @@ void RunProgram()
         ShowRunError(RunStatus);
         return;
     }
+    D.ForgetHighlight();
     D.ResetConnectorStates();
     FindStart();
     if (RunStatus != "OK") {

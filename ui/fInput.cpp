@@ -4,9 +4,13 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <charconv>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
+#include "uDialogs.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
 #include "uTextHelpers.h"
@@ -21,19 +25,72 @@ std::string CellText(const QTableWidget &Grid, int Row, int Column)
     return Item ? Item->text().toStdString() : std::string();
 }
 
-// The operator's value of a variable. A text without a digit is refused like
-// one that cannot be converted: the tolerant reading would take it as 0, and a
-// later block would write that 0 to the plant.
+// Whether a text, blanks around it already cut, is one number: a sign,
+// digits with at most one "." or ",", an exponent.
+bool IsOneNumber(std::string_view Number)
+{
+    size_t I = 0;
+    const auto Digits = [&] {
+        const size_t From = I;
+        while (I < Number.size() && IsDigitChar(Number[I]))
+            ++I;
+        return I - From;
+    };
+    const auto Skip = [&](std::string_view Chars) {
+        const bool Found = I < Number.size() && Chars.find(Number[I]) != Chars.npos;
+        I += Found;
+        return Found;
+    };
+    Skip("+-");
+    size_t Mantissa = Digits();
+    if (Skip(".,"))
+        Mantissa += Digits();
+    if (Mantissa == 0)
+        return false;
+    if (Skip("eE")) {
+        Skip("+-");
+        if (Digits() == 0)
+            return false;
+    }
+    return I == Number.size();
+}
+
+// The operator's text as a number: taken only when the whole of it, blanks
+// around it aside, is one number, with "." or "," whatever the locale. The
+// tolerant reading would keep the digits of a typing slip ("1/2" as 12, "5%"
+// as 5), and a later block would write that other number to the plant.
+bool ReadWholeNumber(const std::string &Text, double &Value)
+{
+    const size_t First = Text.find_first_not_of(" \t");
+    if (First == std::string::npos)
+        return false;
+    std::string Number = Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
+    if (!IsOneNumber(Number))
+        return false;
+    std::replace(Number.begin(), Number.end(), ',', '.');
+    const char *Begin = Number.data() + (Number[0] == '+'); // from_chars reads no plus sign
+    const char *End = Number.data() + Number.size();
+    const auto [Stop, Error] = std::from_chars(Begin, End, Value);
+    return Error == std::errc() && Stop == End;
+}
+
 double OperatorValue(const std::string &Name, const std::string &Text)
 {
-    const std::string Refusal = "Значение \"" + Text + "\" переменной \"" + Name + "\" не является числом.";
-    if (std::none_of(Text.begin(), Text.end(), IsDigitChar))
-        throw EConvertError(Refusal);
-    try {
-        return TextToFloat(Text);
-    } catch (const EConvertError &) {
-        throw EConvertError(Refusal);
-    }
+    double Value = 0;
+    if (!ReadWholeNumber(Text, Value))
+        throw EConvertError("Значение \"" + Text + "\" переменной \"" + Name + "\" не является числом.");
+    return Value;
+}
+
+// The text a value cell showed when the row was filled.
+constexpr int ShownText = Qt::UserRole;
+
+// The cell shows the value rounded to a few digits: a row left as it was
+// keeps its variable's exact value (a NaN or an infinity included).
+bool Edited(const QTableWidget &Grid, int Row)
+{
+    const QTableWidgetItem *Item = Grid.item(Row, 1);
+    return !Item || Item->text() != Item->data(ShownText).toString();
 }
 
 } // namespace
@@ -71,7 +128,9 @@ void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
         auto *Name = new QTableWidgetItem(QString::fromStdString(Rows[R].Name));
         Name->setFlags(Name->flags() & ~Qt::ItemIsEditable);
         StringGrid1->setItem(R, 0, Name);
-        StringGrid1->setItem(R, 1, new QTableWidgetItem(QString::fromStdString(Rows[R].Value)));
+        auto *Value = new QTableWidgetItem(QString::fromStdString(Rows[R].Value));
+        Value->setData(ShownText, Value->text());
+        StringGrid1->setItem(R, 1, Value);
         StringGrid1->setItem(R, 2, new QTableWidgetItem(QString::fromStdString(Rows[R].Comment)));
     }
 }
@@ -79,17 +138,19 @@ void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
 void TFormInput::BitBtn1Click()
 {
     // Converted first, stored after: a value that is no number must not leave
-    // the rows above it stored and the rows below it not.
+    // the rows above it stored and the rows below it not. A refusal is the
+    // operator's slip, not a failure of the program: an error box with OK.
     std::vector<std::pair<std::string, double>> Values;
     for (int R = 0; R < StringGrid1->rowCount(); ++R) {
         const std::string Name = CellText(*StringGrid1, R, 0);
-        if (!VariableExists(Name))
+        if (!VariableExists(Name) || !Edited(*StringGrid1, R))
             continue;
         try {
             Values.emplace_back(Name, OperatorValue(Name, CellText(*StringGrid1, R, 1)));
-        } catch (const EConvertError &) {
+        } catch (const EConvertError &E) {
             StringGrid1->setCurrentCell(R, 1);
-            throw;
+            Dialogs().ShowErrorBox(E.what());
+            return;
         }
     }
     for (const auto &[Name, Value] : Values)

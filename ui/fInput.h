@@ -14,9 +14,9 @@ public:
     explicit TFormInput(QWidget *Parent = nullptr);
 
     void FormCreate();
-    // Stores every row's value in its variable and resumes the run; a value
-    // that is no number or holds no digit is reported with its variable, and
-    // nothing is stored.
+    // Stores every changed row's value in its variable and resumes the run; a
+    // value that is not one whole number is reported with its variable in an
+    // error box, and nothing is stored.
     void BitBtn1Click();
     void Label1Click();
 

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "fBlocs.h"
@@ -174,19 +176,37 @@ void TFormMain::BitBtn10Click()
     ImageMain->update();
 }
 
+namespace {
+
+// The file written has ".json" added or put in place of another extension:
+// when that is not the file named (the one the save dialog asked about, or
+// the project's file) and it is there, the user says whether it is replaced.
+bool MayWriteProjectFile(const std::string &Named)
+{
+    const std::string Target = ProjectSaveName(Named);
+    std::error_code Error;
+    if (Target == Named || !std::filesystem::exists(Target, Error))
+        return true;
+    const std::string Name = std::filesystem::path(Target).filename().string();
+    return Dialogs().AskYesNo("Файл \"" + Name + "\" уже существует. Заменить?", true);
+}
+
+} // namespace
+
 void TFormMain::MenuItem4Click()
 {
     if (ProjectFile.empty()) {
         BitBtn5Click();
         return;
     }
-    SaveProjectAs(ProjectFile);
+    if (MayWriteProjectFile(ProjectFile))
+        SaveProjectAs(ProjectFile);
 }
 
 void TFormMain::BitBtn5Click()
 {
     std::string chosen = ProjectFile;
-    if (!Dialogs().ChooseSaveFile(chosen))
+    if (!Dialogs().ChooseSaveFile(chosen) || !MayWriteProjectFile(chosen))
         return;
     SaveProjectAs(chosen);
 }
@@ -656,7 +676,7 @@ void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }
 
 namespace {
 
-// The diagram's code of a Qt key: the toolkit's virtual-key code, by table;
+// The diagram's code of a Qt key: this program's own key code, by table;
 // 0 (none) for every key the table lacks. Qt's own codes must never reach the
 // diagram: Key_Period is 46 there, the Delete code.
 struct TKeyCodeRange {

@@ -61,15 +61,25 @@ void Dress(QMessageBox &Box, const QString &Details)
 
 // Gives the button pressed.
 QMessageBox::StandardButton Ask(QMessageBox::Icon Icon, const QString &Title, const std::string &Text,
-                                QMessageBox::StandardButtons Buttons, const QString &Details = {})
+                                QMessageBox::StandardButtons Buttons)
 {
     QMessageBox box(Icon, Title, Q(Text), Buttons, DialogOwner());
-    Dress(box, Details);
+    Dress(box, {});
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 const char *const UncaughtTitle = "Ошибка";
 const char *const UncaughtDetails = "OK: продолжить работу. Завершить: закончить работу программы сейчас же.";
+
+// The box of an error nobody caught, waiting or not. Escape, Alt+F4 and the
+// title bar's close go on, as OK does: the toolkit would take "Завершить" as
+// the box's escape, and a habit would end the run and lose unsaved work.
+// Only a click on "Завершить" ends the program.
+void DressUncaught(QMessageBox &Box)
+{
+    Dress(Box, UncaughtDetails);
+    Box.setEscapeButton(QMessageBox::Ok);
+}
 
 // Moves a window that would cover its owner beside it: below it, or above
 // it when there is no room below, so that both can be reached. Until the
@@ -143,8 +153,10 @@ void TDialogs::ShowRetryError(const std::string &Text)
 
 bool TDialogs::ShowUncaughtError(const std::string &Text)
 {
-    return Ask(QMessageBox::Critical, UncaughtTitle, Text, QMessageBox::Ok | QMessageBox::Abort,
-               UncaughtDetails) != QMessageBox::Abort;
+    QMessageBox box(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
+                    DialogOwner());
+    DressUncaught(box);
+    return box.exec() != QMessageBox::Abort;
 }
 
 void TDialogs::ReportError(const std::string &Text)
@@ -152,7 +164,7 @@ void TDialogs::ReportError(const std::string &Text)
     QWidget *owner = DialogOwner();
     auto *box = new QMessageBox(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
                                 owner);
-    Dress(*box, UncaughtDetails);
+    DressUncaught(*box);
     box->setModal(false);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [box](QAbstractButton *Button) {

@@ -299,6 +299,60 @@ TEST(Editor, KeysDeleteAndEndAPause)
     EXPECT_EQ(e.Diag.ObjectCount, 1);
 }
 
+// The block under the pointer is shown selected, and Delete takes what is
+// shown selected. When the editor stops following that block without the
+// pointer leaving it, the block is painted normal again; otherwise it stays
+// drawn selected and the next Delete, over another block, takes it too.
+// Blocks chosen by a band stay chosen, and Delete takes them.
+TEST(Editor, AHighlightTheEditorForgetsIsPaintedNormal)
+{
+    struct Case {
+        const char *Name;
+        std::vector<Step> Steps; // from idle to idle; 'a' adds a block
+        int Forgotten;           // the block highlighted on the way
+    };
+    const std::vector<Case> cases = {
+        {"a key", {{'m', 150, 125, 1}, {'k', 65, 0, 0}}, 0},
+        {"a key without a code", {{'m', 150, 125, 1}, {'k', 0, 0, 0}}, 0},
+        {"a double-click's cancel", {{'m', 150, 125, 1}, {'d', 150, 125, 2}, {'u', 150, 125, 1}, {'c', 0, 0, 0}}, 0},
+        {"a block added", {{'m', 150, 125, 1}, {'a', 0, 0, 0}}, 0},
+        {"a new link released on a block",
+         {{'m', 150, 150, 1}, {'d', 150, 150, 4}, {'m', 350, 125, 4}, {'m', 351, 125, 4}, {'u', 351, 125, 0}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Editor e;
+        for (const char *Name : {"A", "B", "C", "D"})
+            e.Add(Name[0] == 'A' || Name[0] == 'C' ? 100 : 300, Name[0] < 'C' ? 100 : 300).Text = Name;
+        e.Run({{'d', 290, 290, 21}, {'u', 350, 350, 23}, {'k', 65, 0, 0}}); // D chosen by a band
+        bool highlighted = false;
+        for (const Step &s : c.Steps) {
+            highlighted = highlighted || e.Block(c.Forgotten).State == 2;
+            if (s.Op == 'a')
+                e.Diag.AddObject(500, 500, bkComment, "E");
+            else
+                e.Run({s});
+        }
+        EXPECT_TRUE(highlighted);
+        EXPECT_EQ(e.Block(c.Forgotten).State, 0);
+        EXPECT_EQ(e.Block(3).State, 2);
+        e.Run({{'m', 150, 325, 1}, {'k', 46, 0, 0}}); // Delete over C
+        std::vector<std::string> left;
+        for (const auto &o : e.Diag.Objects)
+            if (o->Text != "E")
+                left.push_back(o->Text);
+        EXPECT_EQ(left, (std::vector<std::string>{"A", "B"}));
+    }
+
+    // A link under the pointer, the same way.
+    Editor f;
+    LinkedPair(f);
+    f.Run({{'m', 250, 225, 11}, {'k', 65, 0, 0}});
+    EXPECT_EQ(f.Diag.Links[0]->State, 0);
+    f.Run({{'k', 46, 0, 0}});
+    EXPECT_EQ(f.Diag.LinkCount, 1);
+}
+
 TEST(Editor, ForcedIdleReleasesDraggedBlocksAndLinks)
 {
     Editor e;

@@ -179,6 +179,32 @@ TEST_F(RunEngine, TheBlockWhereTheRunStandsIsPaintedMarkedAndTheEndRepaintsAll)
     D->Canvas = nullptr;
 }
 
+// Start is pressed with the pointer last seen over a block the run does not
+// pass through: after the run that block is no longer followed, so it is
+// painted normal, and a Delete does not take it; a band's choice stays.
+TEST_F(RunEngine, ARunForgetsTheBlockUnderThePointer)
+{
+    Chain(bkCalculation);
+    const int32_t Note = Block(bkComment);
+    const int32_t Chosen = Block(bkComment);
+    D->Object(Note)->X = 300;
+    D->Object(Chosen)->X = 500;
+    for (int32_t I = 0; I < D->ObjectCount; ++I)
+        D->Object(I)->UpdateGeometry();
+    D->Object(Chosen)->State = 2;
+    D->MouseMove(310, 10);
+    ASSERT_EQ(D->EditState, 1);
+    ASSERT_EQ(D->Object(Note)->State, 2);
+    BlockDelay = 0;
+    RunProgram();
+    TickUntilStopped();
+    ASSERT_EQ(D->EditState, esStopped);
+    EXPECT_EQ(D->Object(Note)->State, 0);
+    EXPECT_EQ(D->Object(Chosen)->State, 2);
+    D->KeyDown(46);
+    EXPECT_EQ(D->ObjectCount, 4);
+}
+
 TEST_F(RunEngine, FalseConditionLeavesByConnector2)
 {
     AddVariable("a", 0, "", 1);

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <QtTest/QTest>
 
@@ -31,6 +32,7 @@
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uRunEngine.h"
 #include "uTextHelpers.h"
 #include "uAppAuth.h"
 #include "uDataFiles.h"
@@ -134,6 +136,8 @@ TEST(FormMain, MouseMovesABlockAndDeleteRemovesIt)
 
 // Every key reaches the diagram, but only Delete deletes: the diagram's code of
 // a key comes from a table, and a key without a code there is passed as none.
+// Any key still ends a paused run and drops the block under the pointer,
+// while a block chosen by a band stays chosen.
 TEST(FormMain, OnlyTheDeleteKeyDeletesTheSelection)
 {
     TFakeDialogs dialogs;
@@ -142,8 +146,11 @@ TEST(FormMain, OnlyTheDeleteKeyDeletesTheSelection)
     form.show();
     QApplication::processEvents();
     TBDiagObject &selected = AddTestBlock(*CurDiagram, 31);
-    AddTestBlock(*CurDiagram, 31);
+    TBDiagObject &hovered = AddTestBlock(*CurDiagram, 31);
+    hovered.X = 300;
+    hovered.UpdateGeometry();
     AddTestLink(*CurDiagram, 0, 1, 1);
+    const QPoint overHovered(hovered.X + hovered.Width / 2, hovered.Y + hovered.Height / 2);
     std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
     const QMetaEnum qtKeys = QMetaEnum::fromType<Qt::Key>();
     for (int i = 0; i < qtKeys.keyCount(); ++i)
@@ -157,12 +164,24 @@ TEST(FormMain, OnlyTheDeleteKeyDeletesTheSelection)
             continue;
         SCOPED_TRACE(qtKeys.valueToKey(key) ? qtKeys.valueToKey(key) : std::to_string(key).c_str());
         selected.State = 2;
-        form.ImageMain->setFocus();
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(form.ImageMain, &press);
+        const auto press = [&] {
+            form.ImageMain->setFocus(); // Tab moves it on
+            QKeyEvent event(QEvent::KeyPress, key, modifiers);
+            QApplication::sendEvent(form.ImageMain, &event);
+        };
+        CurDiagram->EditState = esPaused;
+        press();
+        EXPECT_EQ(CurDiagram->EditState, esStopped); // the paused run is over
+        QTest::mouseMove(form.ImageMain, overHovered);
+        ASSERT_EQ(CurDiagram->EditState, 1);
+        ASSERT_EQ(hovered.State, 2);
+        press();
+        EXPECT_EQ(CurDiagram->EditState, 0);
+        EXPECT_EQ(hovered.State, 0); // no longer followed, no longer shown selected
+        EXPECT_EQ(selected.State, 2);
         ASSERT_EQ(CurDiagram->ObjectCount, 2);
         ASSERT_EQ(CurDiagram->LinkCount, 1);
-        EXPECT_EQ(CurDiagram->EditState, 0); // any key still ends the editing
+        QTest::mouseMove(form.ImageMain, QPoint(form.ImageMain->width() - 2, form.ImageMain->height() - 2));
     }
     // In the message pane as well.
     form.Memo1->setFocus();
@@ -294,6 +313,84 @@ TEST(FormMain, TheProjectsFileIsTheFileWritten)
     EXPECT_EQ(dialogs.Shown.back(), "message: Ошибка при сохранении проекта!");
     EXPECT_EQ(ProjectFile, plan + ".json");
     EXPECT_EQ(ProjectFileName, "plan");
+    std::filesystem::remove_all(dir);
+    ProjectFile.clear();
+    ProjectFileName.clear();
+    ProjectDir.clear();
+}
+
+// The save dialog asks about the name typed, but "plan" and "plan.txt" are
+// written as plan.json: a plan.json that is there is replaced only when the
+// user says so, and "No" writes nothing and keeps the project's file.
+TEST(FormMain, SaveAsAsksBeforeReplacingAFileTheDialogDidNotAskAbout)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    const auto dir = std::filesystem::temp_directory_path() / ("devavez_fmain_replace_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string plan = (dir / "plan").string();
+    const std::string question = "warning-yes-no: Файл \"plan.json\" уже существует. Заменить?";
+    const auto contents = [](const std::string &File) {
+        std::ifstream in(File);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    struct Case {
+        std::string Typed;
+        bool Answer;
+        bool Asked, Replaced;
+    };
+    const Case cases[] = {
+        {plan, false, true, false},          {plan + ".txt", false, true, false},
+        {plan + ".txt", true, true, true},   {plan, true, true, true},
+        {plan + ".json", true, false, true}, // the dialog asked about this one itself
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed + (c.Answer ? " yes" : " no"));
+        dialogs.Files = {(dir / "first.json").string()};
+        form.BitBtn5Click();
+        ASSERT_EQ(ProjectFile, (dir / "first.json").string());
+        { std::ofstream(plan + ".json") << "another file"; }
+        dialogs.Shown.clear();
+        dialogs.Files = {c.Typed};
+        dialogs.Answers = {c.Answer};
+        form.BitBtn5Click();
+        EXPECT_EQ(!dialogs.ShownOf("warning-yes-no").empty(), c.Asked);
+        if (c.Asked) {
+            EXPECT_EQ(dialogs.Shown.front(), "save: " + (dir / "first.json").string());
+            EXPECT_EQ(dialogs.Shown.at(1), question);
+        }
+        EXPECT_EQ(contents(plan + ".json") != "another file", c.Replaced);
+        EXPECT_EQ(ProjectFile, c.Replaced ? plan + ".json" : (dir / "first.json").string());
+        EXPECT_EQ(ProjectFileName, c.Replaced ? "plan" : "first");
+        if (!c.Replaced) {
+            EXPECT_EQ(dialogs.Shown.size(), 2u); // nothing saved, nothing reported
+        }
+        EXPECT_FALSE(std::filesystem::exists(plan + ".txt"));
+        EXPECT_FALSE(std::filesystem::exists(plan));
+    }
+    // A file that is not there yet is written without a question.
+    dialogs.Shown.clear();
+    dialogs.Files = {(dir / "new.txt").string()};
+    form.BitBtn5Click();
+    EXPECT_TRUE(dialogs.ShownOf("warning-yes-no").empty());
+    EXPECT_EQ(ProjectFile, (dir / "new.json").string());
+
+    // Save of a project opened as "plan.JSON" writes plan.json, another file.
+    std::filesystem::copy_file(dir / "new.json", plan + ".JSON");
+    { std::ofstream(plan + ".json") << "another file"; }
+    dialogs.Files = {plan + ".JSON"};
+    form.BitBtn10Click();
+    ASSERT_EQ(ProjectFile, plan + ".JSON");
+    for (const bool Answer : {false, true}) {
+        dialogs.Shown.clear();
+        dialogs.Answers = {Answer};
+        form.MenuItem4Click();
+        ASSERT_EQ(dialogs.ShownOf("warning-yes-no").size(), 1u);
+        EXPECT_EQ(dialogs.Shown.front(), question);
+        EXPECT_EQ(contents(plan + ".json") != "another file", Answer);
+        EXPECT_EQ(ProjectFile, Answer ? plan + ".json" : plan + ".JSON");
+    }
     std::filesystem::remove_all(dir);
     ProjectFile.clear();
     ProjectFileName.clear();

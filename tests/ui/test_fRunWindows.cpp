@@ -11,8 +11,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeDialogs.h"
@@ -149,11 +151,11 @@ TEST_F(RunWindows, InputWindowStoresEveryRowOnNextAndTheRunGoesOn)
 
     SetCell(0, 1, "42.5");
     SetCell(1, 1, " 7 ");
-    SetCell(2, 1, "x1y2"); // read tolerantly as long as it holds a digit
+    SetCell(2, 1, "-1e2");
     Input.BitBtn1->click();
     EXPECT_EQ(GetVariableValue("a"), 42.5);
     EXPECT_EQ(GetVariableValue("b"), 7);
-    EXPECT_EQ(GetVariableValue("c"), 12);
+    EXPECT_EQ(GetVariableValue("c"), -100);
     EXPECT_FALSE(Input.isVisible());
     EXPECT_TRUE(RunEnds());
     EXPECT_EQ(Trace(), (Lines{"RUN", "Input", "Start", "STOP"}));
@@ -163,9 +165,10 @@ TEST_F(RunWindows, InputWindowStoresEveryRowOnNextAndTheRunGoesOn)
     EXPECT_EQ(Input.StringGrid1->rowCount(), 1);
 }
 
-// A value that is no number is refused, however it fails: a text that cannot
-// be converted, or one without a digit that the tolerant reading would take
-// as 0 and a later block would write to the plant.
+// A value that is not one whole number is refused, however it fails: a text
+// without a digit, or a typing slip whose digits the tolerant reading would
+// join into another number that a later block would write to the plant. The
+// refusal is an error box with OK alone, not the box of an unhandled error.
 TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
 {
     AddVariable("a", 0, "", 1);
@@ -173,13 +176,15 @@ TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
     Chain(bkInput, {"a", "b"});
     RunProgram();
     Ticks(1);
-    for (const char *Refused : {"E5", "abc", "-", ".", "", "  ", "--", "-,"}) {
+    for (const char *Refused : {"E5", "abc", "-", ".", "", "  ", "--", "-,", "1/2", "1-2", "0.5.1", "2 5",
+                                "\u22125", "12abc", "5%", "12.5 kg", "3e", "1e+", "1,5,", "+-1", "1e5e2", "0x10",
+                                "inf", "nan", "1e999"}) {
         SCOPED_TRACE(Refused);
         Dialogs.Shown.clear();
         SetCell(0, 1, "5");
         SetCell(1, 1, Refused);
         Input.BitBtn1->click();
-        EXPECT_EQ(Dialogs.Shown, (Lines{std::string("uncaught: Значение \"") + Refused +
+        EXPECT_EQ(Dialogs.Shown, (Lines{std::string("error: Значение \"") + Refused +
                                         "\" переменной \"b\" не является числом."}));
         EXPECT_EQ(GetVariableValue("a"), 1);
         EXPECT_EQ(GetVariableValue("b"), 2);
@@ -192,6 +197,51 @@ TEST_F(RunWindows, InputWindowStoresNothingWhileARowIsNoNumber)
     Input.BitBtn1->click();
     EXPECT_EQ(GetVariableValue("a"), 5);
     EXPECT_EQ(GetVariableValue("b"), 6);
+    EXPECT_TRUE(RunEnds());
+}
+
+// A whole number is taken, blanks around it aside, with "." or "," whatever
+// the locale, a sign and an exponent.
+TEST_F(RunWindows, InputWindowTakesAWholeNumber)
+{
+    AddVariable("a", 0, "", 1);
+    const std::pair<const char *, double> Taken[] = {
+        {"-0,5", -0.5}, {"-0.5", -0.5}, {"1e5", 1e5},  {" 3.75 ", 3.75}, {"+2", 2},
+        {"1,5E-3", 1.5e-3}, {"\t7\t", 7}, {".5", 0.5}, {"5.", 5}, {"2e+3", 2000}, {"007", 7}};
+    for (const auto &[Text, Value] : Taken) {
+        SCOPED_TRACE(Text);
+        FormInput->SetRows({{"a", "1", "No Comment"}});
+        SetCell(0, 1, Text);
+        Input.BitBtn1->click();
+        EXPECT_TRUE(Dialogs.Shown.empty());
+        EXPECT_DOUBLE_EQ(GetVariableValue("a"), Value);
+    }
+}
+
+// The cell shows a value with 4 significant digits: a row the operator left
+// as it was keeps the variable's exact value, also one no text turns back into.
+TEST_F(RunWindows, NextKeepsTheExactValueOfRowsNobodyChanged)
+{
+    AddVariable("a", 0, "", 12345.6);
+    AddVariable("b", 0, "", std::nan(""));
+    AddVariable("c", 0, "", -HUGE_VAL);
+    AddVariable("d", 0, "", 0.123456);
+    AddVariable("e", 0, "", 1);
+    Chain(bkInput, {"a", "b", "c", "d", "e"});
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Input.isVisible());
+    const std::string Shown = Input.StringGrid1->item(3, 1)->text().toStdString();
+    SetCell(3, 1, "9");
+    SetCell(3, 1, Shown.c_str()); // typed over with what it showed
+    SetCell(4, 1, "2");
+    Input.BitBtn1->click();
+    EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(GetVariableValue("a"), 12345.6);
+    EXPECT_TRUE(std::isnan(GetVariableValue("b")));
+    EXPECT_EQ(GetVariableValue("c"), -HUGE_VAL);
+    EXPECT_EQ(GetVariableValue("d"), 0.123456);
+    EXPECT_EQ(GetVariableValue("e"), 2);
     EXPECT_TRUE(RunEnds());
 }
 

@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 #include "PlainText.h"
 #include "uDialogs.h"
@@ -99,4 +102,41 @@ TEST(Dialogs, TextsWithMarkupAreShownAsTyped)
     ASSERT_NE(report, nullptr);
     Check(*report);
     report->button(QMessageBox::Ok)->click();
+}
+
+// The operator meets the error box with Escape, the title bar's close or
+// Alt+F4 as often as with its buttons: none of them may end the program, on
+// the box that waits or on the one that does not. Only "Завершить" ends it.
+TEST(Dialogs, EscapeAndCloseOnTheErrorBoxGoOn)
+{
+    const std::pair<const char *, std::function<void(QMessageBox &)>> Ways[] = {
+        {"Escape", [](QMessageBox &Box) { QTest::keyClick(&Box, Qt::Key_Escape); }},
+        {"close", [](QMessageBox &Box) { Box.close(); }},
+    };
+    TDialogs dialogs;
+    for (const auto &[Name, Dismiss] : Ways) {
+        SCOPED_TRACE(Name);
+        bool dismissed = false;
+        QTimer::singleShot(0, [&, &Dismiss = Dismiss] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            Dismiss(*box);
+            dismissed = true;
+            if (box->isVisible())
+                box->button(QMessageBox::Ok)->click(); // never left open
+        });
+        EXPECT_TRUE(dialogs.ShowUncaughtError("сбой"));
+        EXPECT_TRUE(dismissed);
+
+        // The report that does not wait: the program lives on past it.
+        dialogs.ReportError("сбой без ожидания");
+        QPointer<QMessageBox> report;
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(W); box && box->isVisible())
+                report = box;
+        ASSERT_NE(report, nullptr);
+        Dismiss(*report);
+        QApplication::processEvents();
+        EXPECT_TRUE(!report || !report->isVisible());
+    }
 }
