@@ -226,7 +226,7 @@ void TFormMain::BitBtn9Click()
 
 void TFormMain::ImageMainDblClick()
 {
-    if (!CurDiagram)
+    if (!DiagramShown())
         return;
     if (CurDiagram->EditState == esRunning) {
         // The document of the block under the last mouse position.
@@ -607,38 +607,51 @@ void TFormMain::ImageMainMouseLeave()
 
 void TFormMain::ImageMainMouseDown(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseDown(X, Y);
 }
 
 void TFormMain::ImageMainMouseMove(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseMove(X, Y);
 }
 
 void TFormMain::ImageMainMouseUp(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseUp(X, Y);
 }
 
 void TFormMain::FormKeyDown(int Key)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->KeyDown(static_cast<uint16_t>(Key));
 }
 
 void TFormMain::TabControl1Change()
 {
     // The tabs only blank or restore the picture; the current diagram stays.
+    if (TabControl1->currentIndex() == 1)
+        PictureBlanked = true;
+    else if (TabControl1->currentIndex() == 0)
+        PictureBlanked = false;
+    else
+        return;
+    RepaintDiagram();
+    ImageMain->update();
+}
+
+bool TFormMain::DiagramShown() const { return CurDiagram && !PictureBlanked; }
+
+void TFormMain::RepaintDiagram()
+{
     if (!CurDiagram)
         return;
-    if (TabControl1->currentIndex() == 1)
+    if (PictureBlanked)
         CurDiagram->ClearCanvas();
-    else if (TabControl1->currentIndex() == 0)
+    else
         CurDiagram->Redraw();
-    ImageMain->update();
 }
 
 void TFormMain::FormResize()
@@ -646,8 +659,7 @@ void TFormMain::FormResize()
     if (!Canvas)
         return;
     Canvas->SetSize(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));
-    if (CurDiagram)
-        CurDiagram->Redraw();
+    RepaintDiagram();
 }
 
 void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }

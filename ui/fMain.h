@@ -107,11 +107,17 @@ private:
     // Saves the project under FileName with its extension made ".json"; the
     // file written becomes the project's file.
     void SaveProjectAs(const std::string &FileName);
+    // Whether the current diagram is on screen, and so takes the pointer and
+    // the keys: not while a tab has blanked the picture.
+    bool DiagramShown() const;
+    // The current diagram, or the blank a tab asked for.
+    void RepaintDiagram();
 
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
     std::unique_ptr<TQtPictureControl> Sprite; // the picture blocks' image
     std::unique_ptr<TLoginLabel> LoginLabel;   // Label1 as the user base sees it
+    bool PictureBlanked = false;               // by a tab other than the diagram's own
 };
 
 extern TFormMain *FormMain;

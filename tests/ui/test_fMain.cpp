@@ -16,8 +16,11 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <vector>
 
 #include "FakeDialogs.h"
 #include "TestDiagram.h"
@@ -30,6 +33,7 @@
 #include "uQtCanvas.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
+#include "uProjectFile.h"
 #include "uLogFiles.h"
 #include "uTextHelpers.h"
 #include "uAppAuth.h"
@@ -457,6 +461,80 @@ TEST(FormMain, TheTabsBlankOrRestoreThePicture)
     form.TabControl1->setCurrentIndex(0);
     EXPECT_NE(pixel(), background);
     EXPECT_EQ(CurDiagram, shown);
+}
+
+// A blank tab hides the current diagram: what the pointer and the keys do
+// there must not reach the diagram unseen. Back on its tab, it is edited again.
+TEST(FormMain, TheDiagramTakesNoEditsWhileATabBlanksIt)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    CreateFormProps(&form);
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    form.TabControl1->addTab("Вторая");
+    form.TabControl1->addTab("Третья");
+    TBDiagObject &block = AddTestBlock(*CurDiagram, 31);
+    AddTestBlock(*CurDiagram, 31);
+    AddTestLink(*CurDiagram, 0, 1, 1);
+    block.X = block.Y = 100;
+    CurDiagram->Redraw();
+    const QPoint inside(block.X + block.Width / 2, block.Y + block.Height / 2);
+    const QRgb background = ColorToQColor(ColorFon).rgb();
+    auto blank = [&] { return form.ImageMain->Source()->pixel(inside) == background; };
+    auto clickAndDelete = [&] {
+        QTest::mouseMove(form.ImageMain, inside);
+        QTest::mouseClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+        form.ImageMain->setFocus();
+        QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    };
+    auto drag = [&] {
+        QTest::mouseMove(form.ImageMain, inside);
+        QTest::mousePress(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+        QTest::mouseMove(form.ImageMain, inside + QPoint(60, 40));
+        QTest::mouseRelease(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside + QPoint(60, 40));
+    };
+    auto doubleClick = [&] {
+        CurDiagram->SelObject = 0;
+        QTest::mouseDClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+    };
+    const std::pair<const char *, std::function<void()>> edits[] = {
+        {"click and Delete", clickAndDelete}, {"drag", drag}, {"double-click", doubleClick},
+        {"resize", [&] {
+             form.resize(form.width() + 20, form.height() + 20);
+             QApplication::processEvents();
+         }}};
+    for (int tab : {1, 2}) { // tab 2 after tab 1 leaves the picture blank
+        form.TabControl1->setCurrentIndex(tab);
+        ASSERT_TRUE(blank());
+        for (const auto &[name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + " on tab " + std::to_string(tab));
+            dialogs.Shown.clear();
+            edit();
+            ASSERT_EQ(CurDiagram->ObjectCount, 2);
+            EXPECT_EQ(CurDiagram->LinkCount, 1);
+            EXPECT_EQ(block.X, 100);
+            EXPECT_EQ(block.Y, 100);
+            EXPECT_EQ(block.State, 0);
+            EXPECT_TRUE(dialogs.Shown.empty());
+            EXPECT_TRUE(blank());
+        }
+    }
+
+    form.TabControl1->setCurrentIndex(0);
+    EXPECT_FALSE(blank());
+    drag();
+    EXPECT_EQ(block.X, 160);
+    EXPECT_EQ(block.Y, 140);
+    form.TabControl1->setCurrentIndex(2); // from the diagram's own tab: the picture stays, and so do edits
+    EXPECT_NE(form.ImageMain->Source()->pixel(inside + QPoint(60, 40)), background);
+    QTest::mouseMove(form.ImageMain, inside + QPoint(60, 40));
+    QTest::mouseClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside + QPoint(60, 40));
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    EXPECT_EQ(CurDiagram->ObjectCount, 1);
+    EXPECT_EQ(CurDiagram->LinkCount, 0);
 }
 
 TEST(FormMain, StatusBarDoubleClickShowsTheAboutWindow)
