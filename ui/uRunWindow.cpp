@@ -1,5 +1,6 @@
 #include "uRunWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -79,7 +80,16 @@ void TRunWindowBase::ShowForRun()
     show();
     raise();
     BringToTop();
+    // The run goes on behind a question or a message, and a window it opens
+    // meanwhile stands where the box stands: the box, opened above the
+    // run-time windows, comes back above this one to be answered first.
+    if (QWidget *Box = QApplication::activeModalWidget()) {
+        Box->raise();
+        Box->activateWindow();
+    }
 }
+
+bool TRunWindowBase::RunMayShowOne() { return CurDiagram && CurDiagram->EditState == esRunning; }
 
 void TRunWindowBase::ResumeRun()
 {

@@ -40,6 +40,8 @@ public:
     // The run-time window shown last or activated last that is still
     // visible; none while all are hidden. Boxes opened meanwhile belong to it.
     static TRunWindowBase *Topmost();
+    // Whether a run is going on that may show one while a box is open.
+    static bool RunMayShowOne();
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the

@@ -460,6 +460,60 @@ TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
     EXPECT_NE(DialogOwner(), (QWidget *)&Message);
 }
 
+namespace {
+
+// The order in which windows were raised.
+class TRaises : public QObject {
+public:
+    std::vector<QWidget *> Raised;
+    void Watch(QWidget *W) { W->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::ZOrderChange)
+            Raised.push_back(static_cast<QWidget *>(Watched));
+        return false;
+    }
+};
+
+} // namespace
+
+// The run goes on behind a question; a run-time window it opens meanwhile
+// (on top, centred on the main window) must not hide the question.
+TEST_F(RunWindows, AQuestionStaysAboveARunWindowOpenedWhileItWaits)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    Main.show();
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    RunProgram();
+    bool Checked = false;
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_EQ(Box->text().toStdString(), "Закрыть программу?");
+        EXPECT_TRUE(Box->windowFlags() & Qt::WindowStaysOnTopHint); // as high as the run-time windows
+        TRaises Raises;
+        Raises.Watch(Box);
+        Raises.Watch(&Input);
+        Ticks(1);
+        EXPECT_TRUE(Input.isVisible());
+        ASSERT_FALSE(Raises.Raised.empty());
+        EXPECT_EQ(Raises.Raised.back(), Box); // raised again above the window
+        EXPECT_EQ(QApplication::activeModalWidget(), Box);
+        Checked = true;
+        Box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(Main.close());
+    EXPECT_TRUE(Checked);
+    SetDialogs(&Dialogs);
+    ASSERT_TRUE(Input.isVisible()); // still waiting for the operator
+    Input.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
