@@ -358,10 +358,10 @@ void TFormMain::CreateClientArea()
     ImageMain->OnResize = [this] { Guarded([this] { FormResize(); }); };
     ImageMain->OnDblClick = [this] { Guarded([this] { ImageMainDblClick(); }); };
     area->addWidget(ImageMain, 1);
-    ImageSprite = new QLabel(ImageMain);
-    ImageSprite->setObjectName("ImageSprite");
-    ImageSprite->setFixedSize(38, 38);
-    ImageSprite->hide();
+    // The pictures are part of the diagram: the pointer passes through them.
+    PictureLayer = new QWidget(ImageMain);
+    PictureLayer->setObjectName("PictureLayer");
+    PictureLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     TabControl1 = new QTabBar(Panel1);
     TabControl1->setObjectName("TabControl1");
     TabControl1->setShape(QTabBar::RoundedSouth);
@@ -534,8 +534,7 @@ void TFormMain::FormCreate()
     Canvas->SetCursorWidget(ImageMain);
     CoreSide->Canvas = Canvas.get();
     ImageMain->Source = [this] { return &Canvas->Image(); };
-    Sprite = std::make_unique<TQtPictureControl>(ImageSprite);
-    ::ImageSprite = Sprite.get();
+    CoreSide->Pictures = PictureLayer;
     InitProject();
     ActsLogFile.Init();
     EventsLogFile.Init();
@@ -569,8 +568,6 @@ void TFormMain::FormDestroy()
     // The project's diagrams draw on this window's image: none may outlive it.
     if (Canvas && CoreSide && CoreSide->Canvas == Canvas.get())
         FreeProject();
-    if (::ImageSprite == Sprite.get())
-        ::ImageSprite = nullptr;
     qApp->removeEventFilter(this);
     if (CoreUI == CoreSide.get())
         CoreUI = nullptr;
@@ -638,6 +635,7 @@ void TFormMain::TabControl1Change()
         PictureBlanked = false;
     else
         return;
+    PictureLayer->setVisible(!PictureBlanked);
     RepaintDiagram();
     ImageMain->update();
 }
@@ -656,6 +654,7 @@ void TFormMain::RepaintDiagram()
 
 void TFormMain::FormResize()
 {
+    PictureLayer->setGeometry(ImageMain->rect());
     if (!Canvas)
         return;
     Canvas->SetSize(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));

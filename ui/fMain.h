@@ -20,7 +20,6 @@ class QTimer;
 class QToolButton;
 class TMainUI;
 class TQtCanvas;
-class TQtPictureControl;
 class TImageWidget;
 class TLoginControl;
 class TLoginLabel;
@@ -77,7 +76,7 @@ public:
     QLabel *Label1 = nullptr;
     QWidget *Panel1 = nullptr;
     TImageWidget *ImageMain = nullptr;
-    QLabel *ImageSprite = nullptr;
+    QWidget *PictureLayer = nullptr; // over ImageMain: the picture blocks' pictures
     QTabBar *TabControl1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QSplitter *Splitter1 = nullptr;
@@ -115,7 +114,6 @@ private:
 
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
-    std::unique_ptr<TQtPictureControl> Sprite; // the picture blocks' image
     std::unique_ptr<TLoginLabel> LoginLabel;   // Label1 as the user base sees it
     bool PictureBlanked = false;               // by a tab other than the diagram's own
 };
