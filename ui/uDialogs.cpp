@@ -27,12 +27,11 @@ TDialogs *Current = &RealDialogs;
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 
-// While a run-time window is shown (it stays on top of the program), or a
-// run goes on that may show one, a window opened now stays on top as well,
-// above it, whoever owns it.
+// While a run-time window is shown (it stays on top of the program), a
+// window opened now stays on top as well, above it, whoever owns it.
 void KeepAboveRunWindows(QWidget &Window)
 {
-    if (TRunWindowBase::Topmost() || TRunWindowBase::RunMayShowOne())
+    if (TRunWindowBase::Topmost())
         Window.setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
