@@ -66,6 +66,14 @@ void AddMessage(const std::string &Text)
         FormMain->AddMessage(Text);
 }
 
+void RepaintCurrentDiagram()
+{
+    if (FormMain)
+        FormMain->RepaintDiagram();
+    else if (CurDiagram)
+        CurDiagram->Redraw();
+}
+
 TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
 {
     // The window's global is its own from the start, as the start-up below

@@ -46,6 +46,8 @@ public:
     void TabControl1Change();
     void FormResize();
     void StatusBar1DblClick();
+    // The current diagram, or the blank a tab asked for.
+    void RepaintDiagram();
 
     // Commands.
     void BitBtn4Click();
@@ -109,8 +111,6 @@ private:
     // Whether the current diagram is on screen, and so takes the pointer and
     // the keys: not while a tab has blanked the picture.
     bool DiagramShown() const;
-    // The current diagram, or the blank a tab asked for.
-    void RepaintDiagram();
 
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
@@ -138,3 +138,6 @@ bool CanOpenSettings();
 std::string GetVersionText();
 // The run trace's line in the message pane (nothing while there is no main window).
 void AddMessage(const std::string &Text);
+// Repaints the current diagram where the main window shows it; while a tab
+// blanks it there, the picture stays blank.
+void RepaintCurrentDiagram();

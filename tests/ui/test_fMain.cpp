@@ -29,6 +29,7 @@
 #include "fHelp.h"
 #include "fMain.h"
 #include "fProps.h"
+#include "fVid.h"
 #include "uImageWidget.h"
 #include "uQtCanvas.h"
 #include "uBDiag.h"
@@ -522,6 +523,16 @@ TEST(FormMain, TheDiagramTakesNoEditsWhileATabBlanksIt)
         }
     }
 
+    // A block from the palette or the menu goes to the diagram, unseen; a new
+    // background keeps the picture blank.
+    AddBlockToCurrentDiagram(bkLabel, "Label");
+    const TColor savedFon = ColorFon;
+    ApplyBackgroundColor(0xEEEEEE);
+    EXPECT_EQ(CurDiagram->ObjectCount, 3);
+    EXPECT_EQ(form.ImageMain->Source()->pixel(inside), ColorToQColor(0xEEEEEE).rgb());
+    ApplyBackgroundColor(savedFon);
+    EXPECT_TRUE(blank());
+
     form.TabControl1->setCurrentIndex(0);
     EXPECT_FALSE(blank());
     drag();
@@ -533,7 +544,7 @@ TEST(FormMain, TheDiagramTakesNoEditsWhileATabBlanksIt)
     QTest::mouseClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside + QPoint(60, 40));
     form.ImageMain->setFocus();
     QTest::keyClick(form.ImageMain, Qt::Key_Delete);
-    EXPECT_EQ(CurDiagram->ObjectCount, 1);
+    EXPECT_EQ(CurDiagram->ObjectCount, 2);
     EXPECT_EQ(CurDiagram->LinkCount, 0);
 }
 
