@@ -4,10 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "uCoreUI.h"
+
 TColor ColorFon = 0xFFFFFF;
 TColor ColorMarked = 0x0000FF;
 bool Changed = false;
-TPictureControl *ImageSprite = nullptr;
 
 int32_t SnapToGrid(int32_t V)
 {
@@ -136,13 +137,17 @@ TBDiagObject::TBDiagObject(TBDiag *ADiag, int32_t AX, int32_t AY, int32_t AKind)
     IntStr = info->IntStr;
     VisStr = info->VisStr;
     AddLayout(info->Layout);
-    if (Kind == bkPicture) {
-        Image = ImageSprite;
-        if (Image)
-            Image->SetFitting(true, true, true);
-    }
+    if (Kind == bkPicture)
+        AttachPicture();
     if (Kind == bkIndicator)
         Color = ColorFon;
+}
+
+void TBDiagObject::AttachPicture()
+{
+    Image = CoreUI ? CoreUI->NewPictureControl() : nullptr;
+    if (Image)
+        Image->SetFitting(true, true, true);
 }
 
 void TBDiagObject::AddLayout(TConnectorLayout Layout)

@@ -35,9 +35,6 @@ extern TColor ColorFon;
 extern TColor ColorMarked;
 // Whether the last move, resize or segment drag changed any coordinate.
 extern bool Changed;
-// The main window's picture control, shared by every picture block; none
-// until the window sets it.
-extern TPictureControl *ImageSprite;
 
 int32_t SnapToGrid(int32_t V);
 
@@ -149,7 +146,7 @@ public:
     bool UseSound = false;
     int32_t Typ2 = 1;
     int32_t SpecialInt = -1;
-    TPictureControl *Image = nullptr;
+    std::unique_ptr<TPictureControl> Image; // a picture block's own, from the user interface
     std::string URLpath;
     std::string URLext;
 
@@ -170,6 +167,9 @@ public:
     // A case block's connectors for N exits: 0 at the top middle, 1..N spread
     // along the bottom edge. N outside 1..MaxCaseExits changes nothing.
     void SetCaseExits(int32_t N);
+    // Gives a picture block a new picture control of its own, with automatic
+    // sizing, stretching and proportional scaling switched on.
+    void AttachPicture();
 
     // Painting: Draw is DrawWithoutLinks, then DrawLinks, as one block's
     // repaint always is; a full repaint of the diagram paints the links itself.

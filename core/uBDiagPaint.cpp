@@ -340,7 +340,7 @@ void TBDiagObject::PaintPicture()
 {
     Canvas->Brush.Color = ColorFon;
     if (Image)
-        Image->SetPosition(X, Y);
+        Image->SetBounds(X, Y, Width, Height);
 }
 
 void TBDiagObject::PaintComment()

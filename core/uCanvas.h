@@ -84,12 +84,15 @@ public:
     virtual void SetCursor(int32_t Cursor) = 0;
 };
 
-// The one picture control that picture blocks place on the image.
+// A picture block's own picture control, standing over the block on the
+// image; it goes when the block goes.
 class TPictureControl {
 public:
     virtual ~TPictureControl() = default;
     virtual void SetFitting(bool AutoSize, bool Stretch, bool Proportional) = 0;
-    virtual void SetPosition(int32_t Left, int32_t Top) = 0;
+    // Places the control over the block's rectangle; the picture is drawn
+    // within it as the fitting says.
+    virtual void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) = 0;
     // Shows the picture of a file; false when the file is no picture the
     // control can read (one that reads none shows nothing).
     virtual bool LoadFromFile(const std::string &) { return false; }

@@ -6,10 +6,11 @@
 // New needs of the core (the message pane, the run-time windows, dialogs)
 // become further operations here, each filled by the window that owns them.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-class TCanvas;
+#include "uCanvas.h"
 
 // The run-time windows through which a run talks to the operator.
 enum TRunWindow { rwInput, rwOutput, rwMessage, rwTimer };
@@ -41,6 +42,9 @@ public:
     virtual TCanvas *DiagramCanvas() = 0;
     // Appends one line to the main window's message pane: the run trace.
     virtual void AddMessage(const std::string &Text) = 0;
+    // A new picture control on the diagram image, for one picture block,
+    // showing nothing yet; none shows no picture.
+    virtual std::unique_ptr<TPictureControl> NewPictureControl() { return nullptr; }
 
     // The run-time windows. A block fills one, then shows it; the window
     // keeps what it was given until it is filled again, and resumes the run

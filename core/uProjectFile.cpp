@@ -295,9 +295,13 @@ void GetLines(std::string_view Key, int32_t CountInFile, std::vector<std::string
 void GetBlocks(TBDiag &D, int32_t CountInFile)
 {
     GetCountedArray(CountInFile, "Objects", [&](int32_t) {
-        // Kind 0 first, as a block read from a file gets no picture control.
+        // Kind 0 first: the block takes no kind's defaults, only the file's fields.
+        // A picture block still gets its picture control; the file holds no
+        // picture, so it shows none until it is given one.
         auto B = std::make_unique<TBDiagObject>(&D, -1, -1, 0);
         GetInt("Type", B->Kind);
+        if (B->Kind == bkPicture)
+            B->AttachPicture();
         GetInt("Active", B->Active);
         GetInt("X", B->X);
         GetInt("Y", B->Y);

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "fMain.h"
 #include "uBDiag.h"
 #include "uDialogs.h"
 #include "uKDSCore.h"
@@ -69,7 +70,7 @@ void AddBlockToCurrentDiagram(int Kind, const char *Caption)
     if (!CurDiagram)
         return;
     CurDiagram->AddObject(1, 1, Kind, Caption);
-    CurDiagram->Redraw();
+    RepaintCurrentDiagram();
 }
 
 TFormBlocs::TFormBlocs(QWidget *Parent) : TToolWindow(Parent)

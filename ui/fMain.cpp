@@ -70,6 +70,14 @@ void AddMessage(const std::string &Text)
         FormMain->AddMessage(Text);
 }
 
+void RepaintCurrentDiagram()
+{
+    if (FormMain)
+        FormMain->RepaintDiagram();
+    else if (CurDiagram)
+        CurDiagram->Redraw();
+}
+
 TFormMain::TFormMain(QWidget *Parent) : QMainWindow(Parent)
 {
     // The window's global is its own from the start, as the start-up below
@@ -248,7 +256,7 @@ void TFormMain::BitBtn9Click()
 
 void TFormMain::ImageMainDblClick()
 {
-    if (!CurDiagram)
+    if (!DiagramShown())
         return;
     if (CurDiagram->EditState == esRunning) {
         // The document of the block under the last mouse position.
@@ -380,10 +388,10 @@ void TFormMain::CreateClientArea()
     ImageMain->OnResize = [this] { Guarded([this] { FormResize(); }); };
     ImageMain->OnDblClick = [this] { Guarded([this] { ImageMainDblClick(); }); };
     area->addWidget(ImageMain, 1);
-    ImageSprite = new QLabel(ImageMain);
-    ImageSprite->setObjectName("ImageSprite");
-    ImageSprite->setFixedSize(38, 38);
-    ImageSprite->hide();
+    // The pictures are part of the diagram: the pointer passes through them.
+    PictureLayer = new QWidget(ImageMain);
+    PictureLayer->setObjectName("PictureLayer");
+    PictureLayer->setAttribute(Qt::WA_TransparentForMouseEvents);
     TabControl1 = new QTabBar(Panel1);
     TabControl1->setObjectName("TabControl1");
     TabControl1->setShape(QTabBar::RoundedSouth);
@@ -556,8 +564,7 @@ void TFormMain::FormCreate()
     Canvas->SetCursorWidget(ImageMain);
     CoreSide->Canvas = Canvas.get();
     ImageMain->Source = [this] { return &Canvas->Image(); };
-    Sprite = std::make_unique<TQtPictureControl>(ImageSprite);
-    ::ImageSprite = Sprite.get();
+    CoreSide->Pictures = PictureLayer;
     InitProject();
     ActsLogFile.Init();
     EventsLogFile.Init();
@@ -591,8 +598,6 @@ void TFormMain::FormDestroy()
     // The project's diagrams draw on this window's image: none may outlive it.
     if (Canvas && CoreSide && CoreSide->Canvas == Canvas.get())
         FreeProject();
-    if (::ImageSprite == Sprite.get())
-        ::ImageSprite = nullptr;
     qApp->removeEventFilter(this);
     if (CoreUI == CoreSide.get())
         CoreUI = nullptr;
@@ -629,47 +634,61 @@ void TFormMain::ImageMainMouseLeave()
 
 void TFormMain::ImageMainMouseDown(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseDown(X, Y);
 }
 
 void TFormMain::ImageMainMouseMove(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseMove(X, Y);
 }
 
 void TFormMain::ImageMainMouseUp(int X, int Y)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->MouseUp(X, Y);
 }
 
 void TFormMain::FormKeyDown(int Key)
 {
-    if (CurDiagram)
+    if (DiagramShown())
         CurDiagram->KeyDown(static_cast<uint16_t>(Key));
 }
 
 void TFormMain::TabControl1Change()
 {
     // The tabs only blank or restore the picture; the current diagram stays.
+    if (TabControl1->currentIndex() == 1)
+        PictureBlanked = true;
+    else if (TabControl1->currentIndex() == 0)
+        PictureBlanked = false;
+    else
+        return;
+    PictureLayer->setVisible(!PictureBlanked);
+    RepaintDiagram();
+    ImageMain->update();
+}
+
+bool TFormMain::DiagramShown() const { return CurDiagram && !PictureBlanked; }
+
+void TFormMain::RepaintDiagram()
+{
     if (!CurDiagram)
         return;
-    if (TabControl1->currentIndex() == 1)
+    if (PictureBlanked)
         CurDiagram->ClearCanvas();
-    else if (TabControl1->currentIndex() == 0)
+    else
         CurDiagram->Redraw();
-    ImageMain->update();
 }
 
 void TFormMain::FormResize()
 {
+    PictureLayer->setGeometry(ImageMain->rect());
     if (!Canvas)
         return;
     Canvas->SetSize(std::max(ImageMain->width(), 1), std::max(ImageMain->height(), 1));
-    if (CurDiagram)
-        CurDiagram->Redraw();
+    RepaintDiagram();
 }
 
 void TFormMain::StatusBar1DblClick() { MenuItem47Click(); }

@@ -20,7 +20,6 @@ class QTimer;
 class QToolButton;
 class TMainUI;
 class TQtCanvas;
-class TQtPictureControl;
 class TImageWidget;
 class TLoginControl;
 class TLoginLabel;
@@ -47,6 +46,8 @@ public:
     void TabControl1Change();
     void FormResize();
     void StatusBar1DblClick();
+    // The current diagram, or the blank a tab asked for.
+    void RepaintDiagram();
 
     // Commands.
     void BitBtn4Click();
@@ -77,7 +78,7 @@ public:
     QLabel *Label1 = nullptr;
     QWidget *Panel1 = nullptr;
     TImageWidget *ImageMain = nullptr;
-    QLabel *ImageSprite = nullptr;
+    QWidget *PictureLayer = nullptr; // over ImageMain: the picture blocks' pictures
     QTabBar *TabControl1 = nullptr;
     QToolBar *ToolBar1 = nullptr;
     QSplitter *Splitter1 = nullptr;
@@ -107,11 +108,14 @@ private:
     // Saves the project under FileName with its extension made ".json"; the
     // file written becomes the project's file.
     void SaveProjectAs(const std::string &FileName);
+    // Whether the current diagram is on screen, and so takes the pointer and
+    // the keys: not while a tab has blanked the picture.
+    bool DiagramShown() const;
 
     std::unique_ptr<TMainUI> CoreSide;
     std::unique_ptr<TQtCanvas> Canvas;         // the diagram image every diagram draws on
-    std::unique_ptr<TQtPictureControl> Sprite; // the picture blocks' image
     std::unique_ptr<TLoginLabel> LoginLabel;   // Label1 as the user base sees it
+    bool PictureBlanked = false;               // by a tab other than the diagram's own
 };
 
 extern TFormMain *FormMain;
@@ -134,3 +138,6 @@ bool CanOpenSettings();
 std::string GetVersionText();
 // The run trace's line in the message pane (nothing while there is no main window).
 void AddMessage(const std::string &Text);
+// Repaints the current diagram where the main window shows it; while a tab
+// blanks it there, the picture stays blank.
+void RepaintCurrentDiagram();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "fMain.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
 #include "uKDSCore.h"
@@ -18,8 +19,7 @@ constexpr int32_t Olive = 0x008080;
 void ApplyBackgroundColor(int32_t Color)
 {
     ColorFon = Color;
-    if (CurDiagram)
-        CurDiagram->Redraw();
+    RepaintCurrentDiagram();
 }
 
 TFormVid::TFormVid(QWidget *Parent) : QDialog(Parent)

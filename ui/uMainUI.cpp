@@ -8,6 +8,7 @@
 #include "fOutput.h"
 #include "fTimer.h"
 #include "uDialogs.h"
+#include "uQtCanvas.h"
 
 void TMainUI::SetMainCaption(const std::string &Caption)
 {
@@ -18,6 +19,11 @@ void TMainUI::SetMainCaption(const std::string &Caption)
 void TMainUI::ShowError(const std::string &Text) { Dialogs().ShowErrorBox(Text); }
 void TMainUI::ShowMessage(const std::string &Text) { Dialogs().ShowMessage(Text); }
 void TMainUI::AddMessage(const std::string &Text) { ::AddMessage(Text); }
+
+std::unique_ptr<TPictureControl> TMainUI::NewPictureControl()
+{
+    return std::make_unique<TQtPictureControl>(Pictures);
+}
 
 // The windows exist from start-up on; before that there is nothing to fill.
 void TMainUI::FillInputWindow(const std::vector<TInputRow> &Rows)

@@ -3,12 +3,15 @@
 // and errors in the toolkit's error dialog, the run-time windows.
 #include "uCoreUI.h"
 
+class QWidget;
+
 class TMainUI : public TCoreUI {
 public:
     void SetMainCaption(const std::string &Caption) override;
     void ShowError(const std::string &Text) override;
     void ShowMessage(const std::string &Text) override;
     TCanvas *DiagramCanvas() override { return Canvas; }
+    std::unique_ptr<TPictureControl> NewPictureControl() override;
     void AddMessage(const std::string &Text) override;
     void FillInputWindow(const std::vector<TInputRow> &Rows) override;
     void FillOutputWindow(const std::vector<std::string> &Lines) override;
@@ -24,4 +27,6 @@ public:
 
     // The canvas over the main window's diagram image, once there is one.
     TCanvas *Canvas = nullptr;
+    // Where picture blocks show their pictures: over the diagram image.
+    QWidget *Pictures = nullptr;
 };

@@ -438,22 +438,57 @@ void TQtCanvas::SetCursor(int32_t Cursor)
         CursorWidget->setCursor(CursorToShape(Cursor));
 }
 
-void TQtPictureControl::SetFitting(bool AutoSize, bool Stretch, bool Proportional)
+TPictureView::TPictureView(QWidget *Parent) : QWidget(Parent)
 {
-    if (!Label)
-        return;
-    // A label scales its picture to its own size; with automatic sizing it
-    // takes the picture's size, so proportions are kept either way.
-    Label->setScaledContents(Stretch && !Proportional);
-    AutoSized = AutoSize;
-    if (AutoSize)
-        Label->adjustSize();
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
 }
 
-void TQtPictureControl::SetPosition(int32_t Left, int32_t Top)
+// Stretching fills the view; proportional scaling fits the whole picture
+// into it with its proportions kept, enlarging it only when stretching too.
+QSize TPictureView::DrawnSize() const
 {
-    if (Label)
-        Label->move(Left, Top);
+    const QSize natural = Picture.size();
+    if (Stretch && !Proportional)
+        return size();
+    const bool fits = natural.width() <= width() && natural.height() <= height();
+    if (Proportional && (Stretch || !fits))
+        return natural.scaled(size(), Qt::KeepAspectRatio);
+    return natural;
+}
+
+void TPictureView::paintEvent(QPaintEvent *)
+{
+    if (Picture.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(QRect(QPoint(0, 0), DrawnSize()), Picture);
+}
+
+TQtPictureControl::TQtPictureControl(QWidget *Parent)
+{
+    if (Parent)
+        View = new TPictureView(Parent);
+}
+
+TQtPictureControl::~TQtPictureControl() { delete View.data(); }
+
+// The block sizes the view: automatic sizing follows the block, not the
+// picture, so that the whole picture is seen in it.
+void TQtPictureControl::SetFitting(bool, bool Stretch, bool Proportional)
+{
+    if (!View)
+        return;
+    View->Stretch = Stretch;
+    View->Proportional = Proportional;
+    View->update();
+}
+
+void TQtPictureControl::SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height)
+{
+    if (View)
+        View->setGeometry(Left, Top, std::max(Width, 0), std::max(Height, 0));
 }
 
 bool TQtPictureControl::LoadFromFile(const std::string &FileName)
@@ -461,11 +496,10 @@ bool TQtPictureControl::LoadFromFile(const std::string &FileName)
     QPixmap picture;
     if (!picture.load(QString::fromStdString(FileName)))
         return false;
-    if (Label) {
-        Label->setPixmap(picture);
-        if (AutoSized)
-            Label->adjustSize();
-        Label->show();
+    if (View) {
+        View->Picture = picture;
+        View->show();
+        View->update();
     }
     return true;
 }

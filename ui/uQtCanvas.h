@@ -110,15 +110,34 @@ private:
     QColor TextColor() const;
 };
 
-// The main window's picture control as the picture blocks move it.
+// A picture drawn at the top left of the widget, in the size the fitting
+// gives it. The pointer passes through to the widget below.
+class TPictureView : public QWidget {
+public:
+    explicit TPictureView(QWidget *Parent);
+
+    QPixmap Picture;
+    bool Stretch = false, Proportional = false;
+    QSize DrawnSize() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// A picture block's picture control: a view on the diagram image (Parent),
+// hidden until it has a picture, gone with the control. Without a parent it
+// only reads pictures.
 class TQtPictureControl : public TPictureControl {
 public:
-    explicit TQtPictureControl(QLabel *ALabel) : Label(ALabel) {}
+    explicit TQtPictureControl(QWidget *Parent);
+    ~TQtPictureControl() override;
+    TQtPictureControl(const TQtPictureControl &) = delete;
+    TQtPictureControl &operator=(const TQtPictureControl &) = delete;
+
     void SetFitting(bool AutoSize, bool Stretch, bool Proportional) override;
-    void SetPosition(int32_t Left, int32_t Top) override;
+    void SetBounds(int32_t Left, int32_t Top, int32_t Width, int32_t Height) override;
     bool LoadFromFile(const std::string &FileName) override;
 
 private:
-    QPointer<QLabel> Label;
-    bool AutoSized = false;
+    QPointer<TPictureView> View;
 };

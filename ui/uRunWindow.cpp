@@ -1,5 +1,6 @@
 #include "uRunWindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -71,6 +72,42 @@ void TRunWindowBase::ShowForRun()
     Showing = BeginShowing();
     if (CountingFor == NextShowing)
         CountingFor = Showing;
+    Pending = true;
+    AppearWhenFree();
+}
+
+void TRunWindowBase::AppearWhenFree()
+{
+    if (!Pending)
+        return;
+    StopWaitingForModal();
+    if (QWidget *Modal = QApplication::activeModalWidget()) {
+        ModalWindow = Modal;
+        Modal->installEventFilter(this);
+        return;
+    }
+    Pending = false;
+    Appear();
+}
+
+void TRunWindowBase::StopWaitingForModal()
+{
+    if (ModalWindow)
+        ModalWindow->removeEventFilter(this);
+    ModalWindow = nullptr;
+}
+
+// Once the modal window has closed, another may be open (the one it was
+// opened over): the window waits for that one in turn.
+bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == ModalWindow && Event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(this, [this] { AppearWhenFree(); }, Qt::QueuedConnection);
+    return TToolWindow::eventFilter(Watched, Event);
+}
+
+void TRunWindowBase::Appear()
+{
     if (FormMain) {
         QRect Frame = frameGeometry();
         Frame.moveCenter(FormMain->frameGeometry().center());
@@ -85,6 +122,9 @@ void TRunWindowBase::ResumeRun()
 {
     if (EndShowing(Showing) && StepFlag)
         StepFlag->Set(11);
+    // A countdown that ran out while the window still waited to appear.
+    Pending = false;
+    StopWaitingForModal();
     hide();
 }
 

@@ -3,6 +3,7 @@
 // is centred on the main window when shown; the blue "Ссылка" label that
 // opens the running block's document; and the way a window ends its wait.
 #include <QLabel>
+#include <QPointer>
 
 #include <cstdint>
 
@@ -30,7 +31,9 @@ public:
     ~TRunWindowBase() override;
 
     // Shows the window for the run in progress: a new showing, the one the
-    // run now waits for.
+    // run now waits for. While a modal window is open (a question the run
+    // went on behind), the window appears when it has closed: it could not
+    // be used before, and over the modal window it would hide it.
     void ShowForRun();
     // Ends the wait: one step after the block delay is asked for, when the run
     // still waits for this showing, and the window hides. A window the run
@@ -59,10 +62,18 @@ protected:
     void LayOut(QWidget *Body, QWidget *Link, QWidget *Button);
 
     bool event(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
     QPushButton *NewNextButton();
     void BringToTop();
+    // Shows the window now, or once no modal window is open.
+    void AppearWhenFree();
+    void Appear();
+    void StopWaitingForModal();
+
+    bool Pending = false;          // shown for the run, waiting for the modal window to close
+    QPointer<QWidget> ModalWindow; // the modal window it waits for
 
     uint64_t Showing = 0;
     uint64_t CountingFor = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "FakeCoreUI.h"
 #include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
@@ -125,17 +126,29 @@ TEST(BlockKinds, IndicatorTakesTheBackgroundOfItsCreation)
     EXPECT_EQ(diag.Objects[1]->Color, ColorDefault);
 }
 
-TEST(BlockKinds, PictureBlockTakesTheSharedControl)
+TEST(BlockKinds, EveryPictureBlockHasAControlOfItsOwnThatGoesWithIt)
 {
-    TFakePicture picture;
+    TFakePictureMaker pictures;
     TBDiag diag;
     diag.AddObject(1, 1, bkPicture, "p.png");
-    EXPECT_EQ(diag.Objects[0]->Image, nullptr); // no control yet
-    ImageSprite = &picture;
-    diag.AddObject(1, 1, bkPicture, "p.png");
-    ImageSprite = nullptr;
-    EXPECT_EQ(diag.Objects[1]->Image, &picture);
-    EXPECT_EQ(picture.Fitting, 3);
+    EXPECT_EQ(diag.Objects[0]->Image, nullptr); // no user interface, no control
+    TFakeCoreUI ui;
+    ui.MakePicture = std::ref(pictures);
+    diag.AddObject(1, 1, bkPicture, "a.png");
+    diag.AddObject(1, 1, bkCalculation, "x");
+    diag.AddObject(1, 1, bkPicture, "b.png");
+    ASSERT_EQ(pictures.Made.size(), 2u);
+    EXPECT_EQ(diag.Objects[1]->Image.get(), pictures.Made[0]);
+    EXPECT_EQ(diag.Objects[2]->Image, nullptr);
+    EXPECT_EQ(diag.Objects[3]->Image.get(), pictures.Made[1]);
+    EXPECT_EQ(pictures.Made[0]->Fitting, 3);
+    EXPECT_EQ(pictures.Made[1]->Fitting, 3);
+
+    diag.DeleteObject(1);
+    EXPECT_EQ(pictures.Freed, 1);
+    EXPECT_EQ(diag.Objects[2]->Image.get(), pictures.Made[1]);
+    diag.Clear();
+    EXPECT_EQ(pictures.Freed, 2);
 }
 
 TEST(Diagram, AddObjectSetsTextCountIdAndIdle)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeCoreUI.h"
 #include "FakePicture.h"
 #include "RecordingCanvas.h"
 #include "uBDiag.h"
@@ -278,22 +279,28 @@ TEST(Painters, IndicatorFrameAndFont)
     EXPECT_EQ(few.Canvas.Calls[1].Pen.Color, clBlack);
 }
 
-TEST(Painters, PicturesShareOneControl)
+TEST(Painters, EachPictureStandsOverItsOwnBlock)
 {
-    TFakePicture picture;
-    ImageSprite = &picture;
+    TFakePictureMaker pictures;
+    TFakeCoreUI ui;
+    ui.MakePicture = std::ref(pictures);
     Painted p(bkPicture, 10, 20);
     p.Diag.AddObject(300, 400, bkPicture, "b.png");
-    ImageSprite = nullptr;
     p.Diag.Redraw();
-    EXPECT_EQ(picture.Left, 300); // the one painted last
-    EXPECT_EQ(picture.Top, 400);
-    p.Diag.DeleteObject(1);
-    EXPECT_EQ(picture.Left, 300);
+    ASSERT_EQ(pictures.Made.size(), 2u);
+    auto bounds = [](const TFakePicture &P) { return std::vector<int32_t>{P.Left, P.Top, P.Width, P.Height}; };
+    EXPECT_EQ(bounds(*pictures.Made[0]), (std::vector<int32_t>{10, 20, 100, 100}));
+    EXPECT_EQ(bounds(*pictures.Made[1]), (std::vector<int32_t>{300, 400, 100, 100}));
+    p.Block->Width = 160; // as a resize leaves it
+    p.Block->Height = 90;
+    p.Block->Draw();
+    EXPECT_EQ(bounds(*pictures.Made[0]), (std::vector<int32_t>{10, 20, 160, 90}));
+    EXPECT_EQ(pictures.Made[1]->Placed, 1);
+
     TBDiagObject late(&p.Diag, 5, 5, 0);
-    late.Kind = bkPicture; // as the file reader makes it: no control
+    late.Kind = bkPicture; // made another kind first, and given no control
     late.Draw();
-    EXPECT_EQ(picture.Left, 300);
+    EXPECT_EQ(pictures.Made.size(), 2u);
 }
 
 TEST(Selection, HandlesThenConnectorsWithTheirColours)

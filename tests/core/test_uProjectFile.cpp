@@ -230,6 +230,7 @@ protected:
     std::string Path(const std::string &Name) const { return (Dir / Name).string(); }
 
     TFakeCoreUI UI;
+    TFakePictureMaker Pictures; // the picture blocks' controls, when UI.MakePicture is it
     fs::path Dir;
     TColor SavedFon = 0;
 };
@@ -481,7 +482,6 @@ TEST_F(ProjectFiles, ListsFollowTheArraysNotTheCounts)
     EXPECT_TRUE(B.VisStr.empty()); // no "VisStrN"
     EXPECT_EQ(B.Width, 20);        // the reader's kind-0 block, as the file has no size
     EXPECT_EQ(D.Objects[1]->Kind, 51);
-    EXPECT_EQ(D.Objects[1]->Image, nullptr);
 }
 
 TEST_F(ProjectFiles, NewProjectIsWrittenWithZeroCountsAndNoLists)
@@ -514,13 +514,15 @@ TEST_F(ProjectFiles, DiagramsKeepTheirOrderAndNumberingGoesOnFromTheFile)
     EXPECT_EQ(CurDiagram, Diagrams[0].get());
 }
 
+// The file holds no picture: the block comes back with a control of its own
+// that shows none until the block is given one.
 TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
 {
-    TFakePicture Sprite;
-    ImageSprite = &Sprite;
+    UI.MakePicture = std::ref(Pictures);
     CurDiagram->AddObject(40, 50, bkPicture, "Схема");
     TBDiagObject &Saved = *CurDiagram->Objects[0];
-    ASSERT_EQ(Saved.Image, &Sprite);
+    ASSERT_NE(Saved.Image, nullptr);
+    Saved.Image->LoadFromFile("scheme.png"); // shown before the save
     Saved.Width = 200;
     Saved.Height = 150;
     Saved.URLpath = "\\docs\\scheme";
@@ -530,10 +532,9 @@ TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
 
     TRecordingCanvas Canvas;
     UI.Canvas = &Canvas;
-    Sprite.Placed = 0;
     ASSERT_TRUE(LoadProject(Path("picture.json")));
-    ImageSprite = nullptr;
     UI.Canvas = nullptr;
+    EXPECT_EQ(Pictures.Freed, 1); // the saved block's, with its project
     ASSERT_EQ(CurDiagram->ObjectCount, 1);
     const TBDiagObject &Loaded = *CurDiagram->Objects[0];
     EXPECT_EQ(Loaded.Kind, bkPicture);
@@ -541,8 +542,12 @@ TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
     EXPECT_EQ(Loaded.Text, "Схема");
     EXPECT_EQ(Loaded.URLpath, "\\docs\\scheme");
     EXPECT_EQ(Loaded.URLext, "png");
-    EXPECT_EQ(Loaded.Image, nullptr);
-    EXPECT_EQ(Sprite.Placed, 0); // the load's redraw shows no picture
+    ASSERT_EQ(Pictures.Made.size(), 2u);
+    const TFakePicture &Control = *Pictures.Made[1];
+    EXPECT_EQ(Loaded.Image.get(), &Control);
+    EXPECT_EQ(Control.Fitting, 3);
+    EXPECT_TRUE(Control.Loaded.empty());
+    EXPECT_EQ((std::vector<int32_t>{Control.Left, Control.Top, Control.Width, Control.Height}), Place);
 }
 
 TEST_F(ProjectFiles, FailedLoadKeepsWhatWasReadBeforeTheError)

@@ -13,6 +13,11 @@ void TFakeCoreUI::ShowMessage(const std::string &Text) { Messages.push_back(Text
 TCanvas *TFakeCoreUI::DiagramCanvas() { return Canvas; }
 void TFakeCoreUI::AddMessage(const std::string &Text) { Trace.push_back(Text); }
 
+std::unique_ptr<TPictureControl> TFakeCoreUI::NewPictureControl()
+{
+    return MakePicture ? MakePicture() : nullptr;
+}
+
 void TFakeCoreUI::FillInputWindow(const std::vector<TInputRow> &Rows) { InputRows = Rows; }
 
 void TFakeCoreUI::FillOutputWindow(const std::vector<std::string> &Lines) { OutputLines = Lines; }

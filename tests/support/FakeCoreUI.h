@@ -1,6 +1,8 @@
 #pragma once
 // A user interface for the core's tests: records what the core shows.
 // While it exists it is the core's CoreUI; the one before comes back after.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ public:
     void ShowMessage(const std::string &Text) override;
     TCanvas *DiagramCanvas() override;
     void AddMessage(const std::string &Text) override;
+    std::unique_ptr<TPictureControl> NewPictureControl() override;
     void FillInputWindow(const std::vector<TInputRow> &Rows) override;
     void FillOutputWindow(const std::vector<std::string> &Lines) override;
     void PrepareMessageWindow(int32_t Icon, const std::string &Caption,
@@ -34,6 +37,8 @@ public:
     std::vector<std::string> Errors;  // every error shown, in order
     std::vector<std::string> Messages; // every plain message shown, in order
     TCanvas *Canvas = nullptr;        // what new diagrams draw on
+    // Makes the picture blocks' controls; none while empty.
+    std::function<std::unique_ptr<TPictureControl>()> MakePicture;
     std::vector<std::string> Trace;    // the message pane, line by line
 
     // The run-time windows as the core left them.

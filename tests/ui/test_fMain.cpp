@@ -16,9 +16,12 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <vector>
 
 #include "FakeDialogs.h"
 #include "TestDiagram.h"
@@ -27,10 +30,12 @@
 #include "fHelp.h"
 #include "fMain.h"
 #include "fProps.h"
+#include "fVid.h"
 #include "uImageWidget.h"
 #include "uQtCanvas.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
+#include "uProjectFile.h"
 #include "uLogFiles.h"
 #include "uRunEngine.h"
 #include "uTextHelpers.h"
@@ -554,6 +559,251 @@ TEST(FormMain, TheTabsBlankOrRestoreThePicture)
     form.TabControl1->setCurrentIndex(0);
     EXPECT_NE(pixel(), background);
     EXPECT_EQ(CurDiagram, shown);
+}
+
+// A blank tab hides the current diagram: what the pointer and the keys do
+// there must not reach the diagram unseen. Back on its tab, it is edited again.
+TEST(FormMain, TheDiagramTakesNoEditsWhileATabBlanksIt)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    CreateFormProps(&form);
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    form.TabControl1->addTab("Вторая");
+    form.TabControl1->addTab("Третья");
+    TBDiagObject &block = AddTestBlock(*CurDiagram, 31);
+    AddTestBlock(*CurDiagram, 31);
+    AddTestLink(*CurDiagram, 0, 1, 1);
+    block.X = block.Y = 100;
+    CurDiagram->Redraw();
+    const QPoint inside(block.X + block.Width / 2, block.Y + block.Height / 2);
+    const QRgb background = ColorToQColor(ColorFon).rgb();
+    auto blank = [&] { return form.ImageMain->Source()->pixel(inside) == background; };
+    auto clickAndDelete = [&] {
+        QTest::mouseMove(form.ImageMain, inside);
+        QTest::mouseClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+        form.ImageMain->setFocus();
+        QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    };
+    auto drag = [&] {
+        QTest::mouseMove(form.ImageMain, inside);
+        QTest::mousePress(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+        QTest::mouseMove(form.ImageMain, inside + QPoint(60, 40));
+        QTest::mouseRelease(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside + QPoint(60, 40));
+    };
+    auto doubleClick = [&] {
+        CurDiagram->SelObject = 0;
+        QTest::mouseDClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside);
+    };
+    const std::pair<const char *, std::function<void()>> edits[] = {
+        {"click and Delete", clickAndDelete}, {"drag", drag}, {"double-click", doubleClick},
+        {"resize", [&] {
+             form.resize(form.width() + 20, form.height() + 20);
+             QApplication::processEvents();
+         }}};
+    for (int tab : {1, 2}) { // tab 2 after tab 1 leaves the picture blank
+        form.TabControl1->setCurrentIndex(tab);
+        ASSERT_TRUE(blank());
+        for (const auto &[name, edit] : edits) {
+            SCOPED_TRACE(std::string(name) + " on tab " + std::to_string(tab));
+            dialogs.Shown.clear();
+            edit();
+            ASSERT_EQ(CurDiagram->ObjectCount, 2);
+            EXPECT_EQ(CurDiagram->LinkCount, 1);
+            EXPECT_EQ(block.X, 100);
+            EXPECT_EQ(block.Y, 100);
+            EXPECT_EQ(block.State, 0);
+            EXPECT_TRUE(dialogs.Shown.empty());
+            EXPECT_TRUE(blank());
+        }
+    }
+
+    // A block from the palette or the menu goes to the diagram, unseen; a new
+    // background keeps the picture blank.
+    AddBlockToCurrentDiagram(bkLabel, "Label");
+    const TColor savedFon = ColorFon;
+    ApplyBackgroundColor(0xEEEEEE);
+    EXPECT_EQ(CurDiagram->ObjectCount, 3);
+    EXPECT_EQ(form.ImageMain->Source()->pixel(inside), ColorToQColor(0xEEEEEE).rgb());
+    ApplyBackgroundColor(savedFon);
+    EXPECT_TRUE(blank());
+
+    form.TabControl1->setCurrentIndex(0);
+    EXPECT_FALSE(blank());
+    drag();
+    EXPECT_EQ(block.X, 160);
+    EXPECT_EQ(block.Y, 140);
+    form.TabControl1->setCurrentIndex(2); // from the diagram's own tab: the picture stays, and so do edits
+    EXPECT_NE(form.ImageMain->Source()->pixel(inside + QPoint(60, 40)), background);
+    QTest::mouseMove(form.ImageMain, inside + QPoint(60, 40));
+    QTest::mouseClick(form.ImageMain, Qt::LeftButton, Qt::NoModifier, inside + QPoint(60, 40));
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Delete);
+    EXPECT_EQ(CurDiagram->ObjectCount, 2);
+    EXPECT_EQ(CurDiagram->LinkCount, 0);
+}
+
+namespace {
+
+const QRgb Quarters[4] = {qRgb(255, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 255), qRgb(250, 200, 0)};
+
+// A picture of four coloured quarters (top left, top right, bottom left,
+// bottom right), saved as PNG.
+std::string QuarteredPicture(const std::filesystem::path &File, int W, int H)
+{
+    QImage picture(W, H, QImage::Format_RGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            picture.setPixel(x, y, Quarters[(y >= H / 2) * 2 + (x >= W / 2)]);
+    picture.save(QString::fromStdString(File.string()));
+    return File.string();
+}
+
+// The pictures shown over the diagram image.
+std::vector<QWidget *> ShownPictures(const TFormMain &Form)
+{
+    std::vector<QWidget *> shown;
+    for (QWidget *w : Form.ImageMain->findChildren<QWidget *>())
+        if (w->isVisible() && w->findChildren<QWidget *>().isEmpty() && w->objectName() != "PictureLayer")
+            shown.push_back(w);
+    return shown;
+}
+
+QRect PlaceOnImage(const TFormMain &Form, const QWidget &Picture)
+{
+    return QRect(Picture.mapTo(Form.ImageMain, QPoint(0, 0)), Picture.size());
+}
+
+class TTempFolder {
+public:
+    explicit TTempFolder(const std::string &Name)
+        : Dir(std::filesystem::temp_directory_path() / (Name + "_" + std::to_string(getpid())))
+    {
+        std::filesystem::remove_all(Dir);
+        std::filesystem::create_directories(Dir);
+    }
+    ~TTempFolder() { std::filesystem::remove_all(Dir); }
+    const std::filesystem::path Dir;
+};
+
+} // namespace
+
+// The picture fills its block as far as its proportions allow, at the top
+// left: smaller pictures are enlarged, larger ones reduced, whole.
+TEST(FormMain, APictureIsDrawnWholeScaledToItsBlock)
+{
+    TFakeDialogs dialogs;
+    TTempFolder folder("devavez_fmain_pictures");
+    const std::string wide = QuarteredPicture(folder.Dir / "wide.png", 120, 80);
+    const std::string small = QuarteredPicture(folder.Dir / "small.png", 20, 10);
+    TFormMain form;
+    form.resize(900, 700);
+    form.show();
+    QApplication::processEvents();
+    CurDiagram->AddObject(100, 100, bkPicture, "Картинка");
+    TBDiagObject &block = *CurDiagram->Objects.back();
+    ASSERT_NE(block.Image, nullptr);
+    struct Case {
+        const std::string &File;
+        int Width, Height;
+        QSize Drawn;
+    };
+    const Case cases[] = {
+        {wide, 90, 90, {90, 60}}, {wide, 300, 100, {150, 100}}, {small, 100, 100, {100, 50}}, {small, 40, 200, {40, 20}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.File + " in " + std::to_string(c.Width) + " x " + std::to_string(c.Height));
+        block.Width = c.Width;
+        block.Height = c.Height;
+        ASSERT_TRUE(block.Image->LoadFromFile(c.File));
+        CurDiagram->Redraw();
+        QApplication::processEvents();
+        const std::vector<QWidget *> shown = ShownPictures(form);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(PlaceOnImage(form, *shown[0]), QRect(100, 100, c.Width, c.Height));
+        const QImage drawn = shown[0]->grab().toImage();
+        ASSERT_EQ(drawn.size(), QSize(c.Width, c.Height));
+        const int r = c.Drawn.width() - 3, b = c.Drawn.height() - 3;
+        EXPECT_EQ(drawn.pixel(2, 2), Quarters[0]);
+        EXPECT_EQ(drawn.pixel(r, 2), Quarters[1]);
+        EXPECT_EQ(drawn.pixel(2, b), Quarters[2]);
+        EXPECT_EQ(drawn.pixel(r, b), Quarters[3]);
+        for (const QPoint beyond : {QPoint(c.Drawn.width() + 1, 2), QPoint(2, c.Drawn.height() + 1)}) {
+            if (beyond.x() >= c.Width || beyond.y() >= c.Height)
+                continue;
+            for (QRgb quarter : Quarters)
+                EXPECT_NE(drawn.pixel(beyond), quarter);
+        }
+    }
+}
+
+// A picture is part of its block: it goes when the block goes, with the
+// project, and every picture block shows its own.
+TEST(FormMain, PicturesGoWithTheirBlocksAndProjects)
+{
+    TFakeDialogs dialogs;
+    TTempFolder folder("devavez_fmain_picture_projects");
+    const std::string picture = QuarteredPicture(folder.Dir / "p.png", 40, 40);
+    const std::string empty = (folder.Dir / "empty.json").string(), pictured = (folder.Dir / "pictured.json").string();
+    TFormMain form;
+    form.resize(900, 700);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(SaveProject(empty));
+    auto addPicture = [&](int X, int Y) {
+        CurDiagram->AddObject(X, Y, bkPicture, "Картинка");
+        TBDiagObject &block = *CurDiagram->Objects.back();
+        EXPECT_TRUE(block.Image && block.Image->LoadFromFile(picture));
+        CurDiagram->Redraw();
+        QApplication::processEvents();
+    };
+    auto shownAt = [&] {
+        std::vector<QPoint> at;
+        for (QWidget *w : ShownPictures(form))
+            at.push_back(PlaceOnImage(form, *w).topLeft());
+        std::sort(at.begin(), at.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+        return at;
+    };
+
+    addPicture(10, 10);
+    addPicture(200, 10);
+    EXPECT_EQ(shownAt(), (std::vector<QPoint>{{10, 10}, {200, 10}}));
+    form.TabControl1->addTab("Вторая"); // a tab that blanks the diagram blanks its pictures
+    form.TabControl1->setCurrentIndex(1);
+    EXPECT_TRUE(shownAt().empty());
+    form.TabControl1->setCurrentIndex(0);
+    EXPECT_EQ(shownAt().size(), 2u);
+    CurDiagram->Objects[0]->State = 2;
+    CurDiagram->DeleteSelected();
+    CurDiagram->Redraw();
+    EXPECT_EQ(shownAt(), (std::vector<QPoint>{{200, 10}}));
+
+    dialogs.Files = {empty};
+    form.BitBtn10Click(); // another project
+    EXPECT_TRUE(shownAt().empty());
+
+    addPicture(30, 30);
+    ASSERT_TRUE(SaveProject(pictured));
+    dialogs.Answers = {true};
+    form.BitBtn4Click(); // "Создать"
+    EXPECT_TRUE(shownAt().empty());
+
+    // A picture block read from a file comes without its picture (the file
+    // does not hold it), and shows the one it is given, scaled to it.
+    dialogs.Files = {pictured};
+    form.BitBtn10Click();
+    QApplication::processEvents();
+    EXPECT_TRUE(shownAt().empty());
+    ASSERT_EQ(CurDiagram->ObjectCount, 1);
+    TBDiagObject &loaded = *CurDiagram->Objects[0];
+    ASSERT_NE(loaded.Image, nullptr);
+    ASSERT_TRUE(loaded.Image->LoadFromFile(picture));
+    CurDiagram->Redraw();
+    QApplication::processEvents();
+    const std::vector<QWidget *> shown = ShownPictures(form);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(PlaceOnImage(form, *shown[0]), QRect(30, 30, 100, 100));
 }
 
 TEST(FormMain, StatusBarDoubleClickShowsTheAboutWindow)

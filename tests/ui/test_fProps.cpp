@@ -724,10 +724,10 @@ TEST_F(Props, PictureBlockLoadsAnExistingFile)
     std::fputs("no picture", f);
     std::fclose(f);
 
-    TFakePicture picture;
-    picture.Reads = [](const std::string &File) { return !QImage(QString::fromStdString(File)).isNull(); };
     TBDiagObject &block = Add(bkPicture, "Картинка");
-    block.Image = &picture;
+    block.Image = std::make_unique<TFakePicture>();
+    TFakePicture &picture = static_cast<TFakePicture &>(*block.Image);
+    picture.Reads = [](const std::string &File) { return !QImage(QString::fromStdString(File)).isNull(); };
     Dialogs.Files = {good};
     Edit(LastIndex(), [](TFormProps &F) {
         EXPECT_TRUE(F.Memo1->isHidden());

@@ -510,6 +510,65 @@ TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
     EXPECT_NE(DialogOwner(), (QWidget *)&Message);
 }
 
+// The run goes on behind a question. A run-time window it opens meanwhile,
+// on top and centred on the main window, would cover the question exactly:
+// it appears once the question is answered, unless its wait has ended.
+TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    Main.show();
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    RunProgram();
+    auto whileAsking = [&](const std::function<void(QMessageBox &)> &Check) {
+        bool Checked = false;
+        QTimer::singleShot(0, [&] {
+            auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(Box, nullptr);
+            EXPECT_EQ(Box->text().toStdString(), "Закрыть программу?");
+            Check(*Box);
+            EXPECT_TRUE(Box->isVisible());
+            EXPECT_EQ(QApplication::activeModalWidget(), Box);
+            Checked = true;
+            Box->button(QMessageBox::Cancel)->click();
+        });
+        EXPECT_FALSE(Main.close());
+        EXPECT_TRUE(Checked);
+        QApplication::processEvents();
+    };
+    whileAsking([&](QMessageBox &) {
+        Ticks(1);
+        EXPECT_EQ(Trace().back(), "Input");
+        EXPECT_EQ(Input.StringGrid1->rowCount(), 1);
+        EXPECT_FALSE(Input.isVisible());
+    });
+    ASSERT_TRUE(Input.isVisible());
+    EXPECT_EQ(DialogOwner(), &Input);
+    Input.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+
+    // A countdown that ends behind the question resumes the run; its window
+    // then has nothing to show.
+    FreeProject();
+    InitProject();
+    D = CurDiagram;
+    BlockDelay = 100;
+    TBDiagObject &Note = Chain(bkMessage, {"Готово"});
+    Note.UseDelay = true;
+    Note.Delay = 1;
+    RunProgram();
+    whileAsking([&](QMessageBox &) {
+        Ticks(1);
+        EXPECT_FALSE(Message.isVisible());
+        for (int I = 0; I < 3; ++I)
+            Message.Timer1Timer();
+    });
+    EXPECT_FALSE(Message.isVisible());
+    EXPECT_TRUE(RunEnds());
+    SetDialogs(&Dialogs);
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
