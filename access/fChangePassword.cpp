@@ -113,6 +113,13 @@ QString WrapWords(QString Text, const QFontMetrics &Metrics, int Width)
     return result;
 }
 
+// Every answer of the current password's check but a wrong password, or the
+// block wrong passwords set, lets the change go on.
+bool IsPasswordRight(TCheckUserResult Check)
+{
+    return Check != curLoginFail && Check != curPswdFail && Check != curTempBlocked;
+}
+
 } // namespace
 
 QString WrapLine(const QString &Line, const QFontMetrics &Metrics, int Width)
@@ -348,36 +355,49 @@ bool TFormChangePswd::NewPasswordAccepted(const std::string &Password)
     return true;
 }
 
-bool TFormChangePswd::CurrentPasswordAccepted()
+TCheckUserResult TFormChangePswd::CheckCurrentPassword()
 {
-    if (FMode != TFormChngPswdMode::cfmChange)
-        return true;
     // Only the user who knows the password may change it, and guessing it here
     // counts as at the login: once wrong guesses block the account, the user
-    // base has logged it out and the dialog closes.
-    switch (UserBase->CheckCurrentPassword(FUserIndex, EditOldPswd->text().toStdString())) {
-    case curLoginFail:
-    case curPswdFail:
-        Dialogs().ShowMessage("Неверный текущий пароль");
-        return false;
-    case curTempBlocked:
+    // base has logged it out.
+    return FMode == TFormChngPswdMode::cfmChange
+               ? UserBase->CheckCurrentPassword(FUserIndex, EditOldPswd->text().toStdString())
+               : curValid;
+}
+
+bool TFormChangePswd::CurrentPasswordAccepted(TCheckUserResult Check)
+{
+    if (IsPasswordRight(Check))
+        return true;
+    if (Check == curTempBlocked) {
         Dialogs().ShowMessage("Учетная запись временно заблокирована.\nВремя разблокировки: " +
                               DateTimeText(UserBase->UserAt(FUserIndex)->TempBlockUntil()));
         reject();
-        return false;
-    default:
-        return true;
+    } else {
+        Dialogs().ShowMessage("Неверный текущий пароль");
     }
+    return false;
 }
 
 void TFormChangePswd::ButtonSaveClick()
 {
     if (!UserBase)
         return;
-    // The check of the current password and the new one reach the disk together.
-    const TUserBase::TOneWrite once(*UserBase);
     const std::string password = TrimControls(EditNewPswd1->text().toStdString());
-    if (!NewPasswordAccepted(password) || !CurrentPasswordAccepted())
+    if (!NewPasswordAccepted(password))
+        return;
+    TCheckUserResult check = curValid;
+    bool stored = false;
+    {
+        // The check of the current password and the new one reach the disk
+        // together, and before any box: the program may end while it is open.
+        const TUserBase::TOneWrite once(*UserBase);
+        check = CheckCurrentPassword();
+        if (IsPasswordRight(check) && !FHandBack)
+            stored = FMode == TFormChngPswdMode::cfmChange ? UserBase->ChangePassword(FUserIndex, password)
+                                                           : UserBase->ResetPassword(FUserIndex, password);
+    }
+    if (!CurrentPasswordAccepted(check))
         return;
     if (FHandBack) {
         FHandedPassword = password;
@@ -385,8 +405,6 @@ void TFormChangePswd::ButtonSaveClick()
         accept();
         return;
     }
-    const bool stored = FMode == TFormChngPswdMode::cfmChange ? UserBase->ChangePassword(FUserIndex, password)
-                                                              : UserBase->ResetPassword(FUserIndex, password);
     if (!stored) {
         Dialogs().ShowMessage("Пароль совпадает с одним из ранее использованных");
         return;

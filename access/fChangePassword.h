@@ -62,9 +62,11 @@ private:
     void ColourRules();
     // False, with the reason shown, when the new password may not be stored.
     bool NewPasswordAccepted(const std::string &Password);
-    // False, with the reason shown, when the current password is wrong; the
-    // dialog closes when the account is blocked.
-    bool CurrentPasswordAccepted();
+    // The check of the current password typed; curValid when none is asked.
+    TCheckUserResult CheckCurrentPassword();
+    // False, with the reason shown, when the check refused the current
+    // password; the dialog closes when the account is blocked.
+    bool CurrentPasswordAccepted(TCheckUserResult Check);
 
     int32_t FUserIndex = -1;
     TFormChngPswdMode FMode = TFormChngPswdMode::cfmChange;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetrics>
@@ -274,6 +276,26 @@ TEST_F(PasswordDialogTest, APasswordChangedReachesTheDiskInOneStep)
         const TUserRecord &Found = Account(UserOperator).GetRec();
         EXPECT_TRUE(UserRecordsEqual(Found, Before) || UserRecordsEqual(Found, After));
     });
+}
+
+TEST_F(PasswordDialogTest, AWrongCurrentPasswordIsOnDiskBeforeItsBox)
+{
+    // The program may be killed while the box is open: the failure, and the
+    // block of the fifth, must be written by then.
+    ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+    std::vector<size_t> ShownAtWrites;
+    DiskWatch::AfterRename = [&](const std::string &To) {
+        if (std::filesystem::path(To).filename() == "udb") ShownAtWrites.push_back(Messages().size());
+    };
+    Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+        for (int I = 1; I <= 5; ++I) {
+            Fill("guess", "Abcdef1!", "Abcdef1!");
+            FormChangePswd->ButtonSave->click();
+        }
+    });
+    DiskWatch::AfterRename = nullptr;
+    EXPECT_EQ(Messages().size(), 5u);
+    EXPECT_EQ(ShownAtWrites, (std::vector<size_t>{0, 1, 2, 3, 4}));
 }
 
 TEST_F(PasswordDialogTest, ResetNeedsNoCurrentPasswordAndStartsTheActivation)
