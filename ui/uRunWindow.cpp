@@ -102,8 +102,21 @@ void TRunWindowBase::StopWaitingForModal()
 bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == ModalWindow && Event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(this, [this] { AppearWhenFree(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
     return TToolWindow::eventFilter(Watched, Event);
+}
+
+// The question answered may have closed the main window ("Закрыть
+// программу?"): the window then stays unshown. Shown now, it would stand
+// alone for a run that is freed, and keep the program from ending.
+void TRunWindowBase::AppearOnceModalClosed()
+{
+    if (FormMain && !FormMain->isVisible()) {
+        Pending = false;
+        StopWaitingForModal();
+        return;
+    }
+    AppearWhenFree();
 }
 
 void TRunWindowBase::Appear()

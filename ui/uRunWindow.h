@@ -69,6 +69,7 @@ private:
     void BringToTop();
     // Shows the window now, or once no modal window is open.
     void AppearWhenFree();
+    void AppearOnceModalClosed();
     void Appear();
     void StopWaitingForModal();
 

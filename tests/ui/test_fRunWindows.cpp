@@ -569,6 +569,35 @@ TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
     SetDialogs(&Dialogs);
 }
 
+// "Закрыть программу?" answered with OK while a run-time window waits behind
+// it: the main window is gone, and the window stays unshown. Shown now, it
+// would stand alone for a run that is freed, and keep the program from ending.
+TEST_F(RunWindows, ARunWindowWaitingBehindTheCloseQuestionStaysUnshownOnceTheProgramCloses)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    Main.show();
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    RunProgram();
+    bool Answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        Ticks(1);
+        EXPECT_EQ(Trace().back(), "Input");
+        EXPECT_FALSE(Input.isVisible());
+        Answered = true;
+        Box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_TRUE(Main.close());
+    EXPECT_TRUE(Answered);
+    QApplication::processEvents();
+    EXPECT_FALSE(Main.isVisible());
+    EXPECT_FALSE(Input.isVisible());
+    SetDialogs(&Dialogs);
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
