@@ -361,35 +361,9 @@ bool ReadBased(View T, int Base, size_t MaxLength, bool EmptyIsZero, long double
     return true;
 }
 
-// Digits with an optional point and an optional exponent written with "E".
-bool IsDecimalNumber(View T)
-{
-    size_t I = 0, Digits = 0;
-    if (I < T.size() && (T[I] == '+' || T[I] == '-'))
-        ++I;
-    for (; I < T.size() && IsDigitChar(T[I]); ++I)
-        ++Digits;
-    if (I < T.size() && T[I] == '.')
-        for (++I; I < T.size() && IsDigitChar(T[I]); ++I)
-            ++Digits;
-    if (Digits == 0)
-        return false;
-    if (I < T.size() && (T[I] == 'E' || T[I] == 'e')) {
-        ++I;
-        if (I < T.size() && (T[I] == '+' || T[I] == '-'))
-            ++I;
-        size_t ExpStart = I;
-        while (I < T.size() && IsDigitChar(T[I]))
-            ++I;
-        if (I == ExpStart)
-            return false;
-    }
-    return I == T.size();
-}
-
 bool ReadDecimal(View T, long double &Value)
 {
-    if (!IsDecimalNumber(T))
+    if (!IsPlainNumber(T, "."))
         return false;
     // The point is always ".", whatever locale the program runs in.
     static locale_t CLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));

@@ -147,6 +147,34 @@ bool StartsLikeNumber(const std::string &Text)
     return IsDigitChar(c) || c == ',' || c == '-' || c == '.';
 }
 
+bool IsPlainNumber(std::string_view Text, std::string_view DecimalMarks)
+{
+    size_t I = 0;
+    const auto Digits = [&] {
+        const size_t From = I;
+        while (I < Text.size() && IsDigitChar(Text[I]))
+            ++I;
+        return I - From;
+    };
+    const auto Skip = [&](std::string_view Chars) {
+        const bool Found = I < Text.size() && Chars.find(Text[I]) != Chars.npos;
+        I += Found;
+        return Found;
+    };
+    Skip("+-");
+    size_t Mantissa = Digits();
+    if (Skip(DecimalMarks))
+        Mantissa += Digits();
+    if (Mantissa == 0)
+        return false;
+    if (Skip("eE")) {
+        Skip("+-");
+        if (Digits() == 0)
+            return false;
+    }
+    return I == Text.size();
+}
+
 // ---------------------------------------------------------------------------
 // Numbers
 

@@ -58,6 +58,10 @@ bool IsZero(double X);
 bool IsDigitChar(char C);
 bool IsDecimalDigit(char C);
 bool StartsLikeNumber(const std::string &Text);
+// Whether the whole text is one plain decimal number: an optional sign,
+// digits with at most one of DecimalMarks, an optional exponent ("e" or "E",
+// a sign, digits). Nothing else, blanks included.
+bool IsPlainNumber(std::string_view Text, std::string_view DecimalMarks);
 
 // Conversions between texts and numbers.
 double TextToFloat(const std::string &Text);

@@ -25,36 +25,6 @@ std::string CellText(const QTableWidget &Grid, int Row, int Column)
     return Item ? Item->text().toStdString() : std::string();
 }
 
-// Whether a text, blanks around it already cut, is one number: a sign,
-// digits with at most one "." or ",", an exponent.
-bool IsOneNumber(std::string_view Number)
-{
-    size_t I = 0;
-    const auto Digits = [&] {
-        const size_t From = I;
-        while (I < Number.size() && IsDigitChar(Number[I]))
-            ++I;
-        return I - From;
-    };
-    const auto Skip = [&](std::string_view Chars) {
-        const bool Found = I < Number.size() && Chars.find(Number[I]) != Chars.npos;
-        I += Found;
-        return Found;
-    };
-    Skip("+-");
-    size_t Mantissa = Digits();
-    if (Skip(".,"))
-        Mantissa += Digits();
-    if (Mantissa == 0)
-        return false;
-    if (Skip("eE")) {
-        Skip("+-");
-        if (Digits() == 0)
-            return false;
-    }
-    return I == Number.size();
-}
-
 // The operator's text as a number: taken only when the whole of it, blanks
 // around it aside, is one number, with "." or "," whatever the locale. The
 // tolerant reading would keep the digits of a typing slip ("1/2" as 12, "5%"
@@ -65,7 +35,7 @@ bool ReadWholeNumber(const std::string &Text, double &Value)
     if (First == std::string::npos)
         return false;
     std::string Number = Text.substr(First, Text.find_last_not_of(" \t") - First + 1);
-    if (!IsOneNumber(Number))
+    if (!IsPlainNumber(Number, ".,"))
         return false;
     std::replace(Number.begin(), Number.end(), ',', '.');
     const char *Begin = Number.data() + (Number[0] == '+'); // from_chars reads no plus sign
