@@ -491,9 +491,10 @@ TOpened Open(View &T, bool &Nested, long double &Value, std::vector<TWaiting> &W
 }
 
 // Hands the value of a part to the parts waiting for it, as far as they can
-// go; false when one of them fails. T becomes the next part to look at, if
-// any: the right side of a split, nested properly like its whole.
-bool Deliver(long double &Value, std::vector<TWaiting> &Waiting, View &T, bool &Nested, bool &Done)
+// go. Descend when a split's right side is next, which T becomes (nested
+// properly like its whole); Value when nothing waits any more, Value then
+// being the expression's; Failed when one of them fails.
+TOpened Deliver(long double &Value, std::vector<TWaiting> &Waiting, View &T, bool &Nested)
 {
     while (!Waiting.empty()) {
         TWaiting &W = Waiting.back();
@@ -502,17 +503,16 @@ bool Deliver(long double &Value, std::vector<TWaiting> &Waiting, View &T, bool &
             W.Left = Value;
             T = W.Text;
             Nested = true;
-            return true;
+            return TOpened::Descend;
         }
         const TWaiting Finished = W;
         Waiting.pop_back();
         const bool Ok = Finished.Stage == TWaiting::stRight ? Combine(Finished.Op, Finished.Left, Value, Value)
                                                             : ApplyFunction(Finished.Text, Value, Value);
         if (!Ok)
-            return false;
+            return TOpened::Failed;
     }
-    Done = true;
-    return true;
+    return TOpened::Value;
 }
 
 // Every part is evaluated in the order of a recursive descent (a split's
@@ -524,19 +524,11 @@ bool Evaluate(View T, long double &Value, TTimeBudget *Budget)
     std::vector<TWaiting> Waiting;
     bool Nested = false;
     for (;;) {
-        switch (Open(T, Nested, Value, Waiting, Budget)) {
-        case TOpened::Failed:
-            return false;
-        case TOpened::Descend:
-            continue;
-        case TOpened::Value:
-            break;
-        }
-        bool Done = false;
-        if (!Deliver(Value, Waiting, T, Nested, Done))
-            return false;
-        if (Done)
-            return true;
+        TOpened Step = Open(T, Nested, Value, Waiting, Budget);
+        if (Step == TOpened::Value)
+            Step = Deliver(Value, Waiting, T, Nested);
+        if (Step != TOpened::Descend)
+            return Step == TOpened::Value;
     }
 }
 

@@ -180,20 +180,27 @@ bool IsPlainNumber(std::string_view Text, std::string_view DecimalMarks)
 
 namespace {
 
-// Converts a number text whose decimal mark is DecimalSep, the whole text, into
-// Value; the conversion's error otherwise. Before the separator is known the
-// mark is the character 0, at which reading stops.
-std::errc TryConvertFloat(const std::string &Taken, double &Value)
+// A number text whose decimal mark is DecimalSep with "." in its place.
+// Before the separator is known the mark is the character 0, at which the
+// text ends.
+std::string WithPoint(const std::string &Taken)
 {
     std::string text = Taken;
-    if (DecimalSep == '\0') {
+    if (DecimalSep == '\0')
         text = text.substr(0, text.find('\0'));
-        if (text.empty() || text == "-") {
-            Value = 0;
-            return std::errc();
-        }
-    } else if (DecimalSep != '.') {
+    else if (DecimalSep != '.')
         std::replace(text.begin(), text.end(), DecimalSep, '.');
+    return text;
+}
+
+// Converts a number text whose decimal mark is DecimalSep, the whole text, into
+// Value; the conversion's error otherwise.
+std::errc TryConvertFloat(const std::string &Taken, double &Value)
+{
+    const std::string text = WithPoint(Taken);
+    if (DecimalSep == '\0' && (text.empty() || text == "-")) {
+        Value = 0;
+        return std::errc();
     }
     const char *first = text.data();
     const char *last = first + text.size();
@@ -320,9 +327,7 @@ std::string TakenNumber(const std::string &Text)
 // double it is that double, below the smallest it is zero, with its sign.
 double SaturatedFloat(const std::string &Taken)
 {
-    std::string text = Taken;
-    if (DecimalSep != '\0' && DecimalSep != '.')
-        std::replace(text.begin(), text.end(), DecimalSep, '.');
+    const std::string text = WithPoint(Taken);
     static const locale_t Classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     const double value = strtod_l(text.c_str(), nullptr, Classic);
     if (std::isinf(value))
