@@ -436,7 +436,7 @@ TEST_F(OpcUaServer, ValuesWaitingToBeWrittenReachTheServerInOrder)
 TEST(OpcUaLimitedServer, GroupsLargerThanTheServerTakesAtOnceAreSentInParts)
 {
     InitProject();
-    TestOpcUaServer Limited(3);
+    TestOpcUaServer Limited({.NodesPerRequest = 3});
     std::vector<TLink> Reads, Writes;
     for (int Type : TestOpcUaServer::TypeIndices) {
         const std::string Tag = TextTag(TestOpcUaServer::TypeName(Type));

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,12 +19,37 @@ const int TestOpcUaServer::TypeIndices[13] = {
     UA_TYPES_DOUBLE,  UA_TYPES_STRING, UA_TYPES_DATETIME,
 };
 
-THeldPort::THeldPort(bool Listening)
+namespace {
+
+sockaddr_in Loopback(UA_UInt16 Port)
 {
-    Fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in Addr{};
     Addr.sin_family = AF_INET;
     Addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    Addr.sin_port = htons(Port);
+    return Addr;
+}
+
+// Hands on what From has for To; false when either end is gone.
+bool Pass(int From, int To)
+{
+    char Buffer[65536];
+    const ssize_t Got = recv(From, Buffer, sizeof Buffer, 0);
+    if (Got <= 0) return false;
+    for (ssize_t Sent = 0; Sent < Got;) {
+        const ssize_t Now = send(To, Buffer + Sent, static_cast<size_t>(Got - Sent), MSG_NOSIGNAL);
+        if (Now <= 0) return false;
+        Sent += Now;
+    }
+    return true;
+}
+
+} // namespace
+
+THeldPort::THeldPort(bool Listening)
+{
+    Fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in Addr = Loopback(0);
     socklen_t Len = sizeof Addr;
     if (Fd < 0 || bind(Fd, reinterpret_cast<sockaddr *>(&Addr), sizeof Addr) != 0 ||
         getsockname(Fd, reinterpret_cast<sockaddr *>(&Addr), &Len) != 0 || (Listening && listen(Fd, 4) != 0)) {
@@ -35,6 +61,73 @@ THeldPort::THeldPort(bool Listening)
 }
 
 THeldPort::~THeldPort() { close(Fd); }
+
+TCuttableProxy::TCuttableProxy(UA_UInt16 TargetPort)
+    : Target(TargetPort), Listener(std::make_unique<THeldPort>(true)), ListenUrl(Listener->Url)
+{
+    Loop = std::thread([this] { Run(); });
+}
+
+TCuttableProxy::~TCuttableProxy() { Cut(); }
+
+void TCuttableProxy::Cut()
+{
+    Stop = true;
+    if (Loop.joinable()) Loop.join();
+    for (const TPair &P : Pairs) {
+        close(P.Near);
+        close(P.Far);
+    }
+    Pairs.clear();
+    Listener.reset();
+}
+
+void TCuttableProxy::Run()
+{
+    // The poll's timeout bounds how late Cut is noticed.
+    constexpr int WaitMs = 20;
+    while (!Stop.load()) {
+        std::vector<pollfd> Watched{{Listener->Socket(), POLLIN, 0}};
+        for (const TPair &P : Pairs) {
+            Watched.push_back({P.Near, POLLIN, 0});
+            Watched.push_back({P.Far, POLLIN, 0});
+        }
+        if (poll(Watched.data(), Watched.size(), WaitMs) <= 0) continue;
+        Forward(Watched);
+        if (Watched[0].revents & POLLIN) Accept();
+    }
+}
+
+void TCuttableProxy::Forward(const std::vector<pollfd> &Watched)
+{
+    std::vector<TPair> Open;
+    for (size_t I = 0; I < Pairs.size(); ++I) {
+        const TPair &P = Pairs[I];
+        const bool Ended = (Watched[1 + 2 * I].revents && !Pass(P.Near, P.Far)) ||
+                           (Watched[2 + 2 * I].revents && !Pass(P.Far, P.Near));
+        if (Ended) {
+            close(P.Near);
+            close(P.Far);
+        } else {
+            Open.push_back(P);
+        }
+    }
+    Pairs = std::move(Open);
+}
+
+void TCuttableProxy::Accept()
+{
+    const int Near = accept(Listener->Socket(), nullptr, nullptr);
+    if (Near < 0) return;
+    const int Far = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in To = Loopback(Target);
+    if (Far < 0 || connect(Far, reinterpret_cast<const sockaddr *>(&To), sizeof To) != 0) {
+        close(Near);
+        if (Far >= 0) close(Far);
+        return;
+    }
+    Pairs.push_back({Near, Far});
+}
 
 namespace {
 
@@ -142,7 +235,7 @@ std::string TestOpcUaServer::TypeName(int TypeIndex)
     return UA_TYPES[TypeIndex].typeName;
 }
 
-TestOpcUaServer::TestOpcUaServer(UA_UInt32 MaxNodesPerRequest) : MaxNodesPerRequest(MaxNodesPerRequest)
+TestOpcUaServer::TestOpcUaServer(TOpcUaLimits Limits) : Limits(Limits)
 {
     for (int Attempt = 0; Attempt < 5; ++Attempt) {
         const UA_UInt16 Port = FreePort();
@@ -178,8 +271,10 @@ bool TestOpcUaServer::Start(UA_UInt16 Port)
     *Config.serverUrls = UA_String_fromChars(Url.c_str());
     Config.serverUrlsSize = 1;
     CountSessions(Config);
-    Config.maxNodesPerRead = MaxNodesPerRequest;
-    Config.maxNodesPerWrite = MaxNodesPerRequest;
+    Config.maxNodesPerRead = Limits.NodesPerRequest;
+    Config.maxNodesPerWrite = Limits.NodesPerRequest;
+    if (Limits.Sessions) Config.maxSessions = Limits.Sessions;
+    if (Limits.SessionLifetime > 0) Config.maxSessionTimeout = Limits.SessionLifetime;
     Server = UA_Server_newWithConfig(&Config);
     if (!Server) return false;
     if (UA_Server_addNamespace(Server, "urn:devavez:test") != Ns) {
@@ -244,6 +339,21 @@ size_t TestOpcUaServer::ActivatedSessions() const
 {
     std::lock_guard<std::mutex> Lock(SessionsLock);
     return Activated;
+}
+
+std::vector<UA_Double> TestOpcUaServer::SessionLifetimes()
+{
+    const UA_NodeId Diagnostics =
+        UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SESSIONSDIAGNOSTICSSUMMARY_SESSIONDIAGNOSTICSARRAY);
+    UA_Variant V;
+    UA_Variant_init(&V);
+    std::vector<UA_Double> Lifetimes;
+    if (Read(Diagnostics, V) == UA_STATUSCODE_GOOD && V.type == &UA_TYPES[UA_TYPES_SESSIONDIAGNOSTICSDATATYPE]) {
+        const auto *Sessions = static_cast<const UA_SessionDiagnosticsDataType *>(V.data);
+        for (size_t I = 0; I < V.arrayLength; ++I) Lifetimes.push_back(Sessions[I].actualSessionTimeout);
+    }
+    UA_Variant_clear(&V);
+    return Lifetimes;
 }
 
 void TestOpcUaServer::AddNodes()

@@ -10,10 +10,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <poll.h>
 
 #include <open62541/server.h>
 
@@ -30,9 +34,50 @@ public:
 
     UA_UInt16 Port = 0;
     std::string Url; // "opc.tcp://127.0.0.1:<Port>"
+    int Socket() const { return Fd; }
 
 private:
     int Fd = -1;
+};
+
+// A loopback forwarder to a port, run by a thread of its own: a client talks
+// through it as to the port itself until Cut, which ends every forwarded
+// connection and refuses new ones, as a broken network would, so that nothing
+// the client sends afterwards arrives. Raises std::runtime_error when no port
+// can be had.
+class TCuttableProxy {
+public:
+    explicit TCuttableProxy(UA_UInt16 TargetPort);
+    ~TCuttableProxy();
+    TCuttableProxy(const TCuttableProxy &) = delete;
+    TCuttableProxy &operator=(const TCuttableProxy &) = delete;
+
+    const std::string &Url() const { return ListenUrl; }
+    void Cut();
+
+private:
+    struct TPair {
+        int Near; // the client's connection
+        int Far;  // to the target port
+    };
+    UA_UInt16 Target;
+    std::unique_ptr<THeldPort> Listener;
+    std::string ListenUrl;
+    std::vector<TPair> Pairs; // the thread's alone until it has stopped
+    std::atomic<bool> Stop{false};
+    std::thread Loop;
+
+    void Run();
+    // Watched: the listener, then the two ends of each pair in turn.
+    void Forward(const std::vector<pollfd> &Watched);
+    void Accept();
+};
+
+// What a test server allows; 0 leaves the library's default.
+struct TOpcUaLimits {
+    UA_UInt32 NodesPerRequest = 0; // more operations in a Read or Write request are refused
+    UA_UInt16 Sessions = 0;        // sessions at once
+    UA_Double SessionLifetime = 0; // the longest lifetime granted, ms
 };
 
 class TestOpcUaServer {
@@ -52,9 +97,8 @@ public:
     static std::string TypeName(int TypeIndex);
     static UA_UInt32 NumericId(int TypeIndex) { return 1000 + static_cast<UA_UInt32>(TypeIndex) + 1; }
 
-    // Raises std::runtime_error when no server could be started. A server with
-    // a limit refuses a Read or Write request of more operations than that.
-    explicit TestOpcUaServer(UA_UInt32 MaxNodesPerRequest = 0);
+    // Raises std::runtime_error when no server could be started.
+    explicit TestOpcUaServer(TOpcUaLimits Limits = {});
     ~TestOpcUaServer();
     TestOpcUaServer(const TestOpcUaServer &) = delete;
     TestOpcUaServer &operator=(const TestOpcUaServer &) = delete;
@@ -97,6 +141,8 @@ public:
     // stays counted until the server's session timeout.
     size_t OpenSessions() const;
     size_t ActivatedSessions() const;
+    // The lifetime the server granted each session it holds, in ms.
+    std::vector<UA_Double> SessionLifetimes();
 
 private:
     UA_Server *Server = nullptr;
@@ -112,7 +158,7 @@ private:
     decltype(UA_AccessControl::activateSession) ActivateSession = nullptr;
     decltype(UA_AccessControl::closeSession) CloseSession = nullptr;
 
-    UA_UInt32 MaxNodesPerRequest;
+    TOpcUaLimits Limits;
 
     bool Start(UA_UInt16 Port);
     void AddNodes();
