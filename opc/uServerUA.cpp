@@ -110,6 +110,7 @@ bool TServerUA::MakeClient()
     CopyText(Config->clientDescription.applicationName.locale, "ru-RU");
     CopyText(Config->clientDescription.applicationName.text, "DevaVEZ Client");
     Config->timeout = 500;
+    Config->requestedSessionTimeout = SessionLifetime;
     return true;
 }
 

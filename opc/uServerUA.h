@@ -24,6 +24,13 @@ public:
     bool LibAvailable = false;
     uint32_t LastStatusCode = 0;       // of the last connect
     UA_NodeId StatusNode;              // the server's current time, read to probe it
+    // The session lifetime asked of the server, in ms. The server counts it
+    // from the last request, and the requests of one access follow each other
+    // within a response timeout, so an access never outlives its session; a
+    // session whose close never arrives (the connection was cut) frees its
+    // place among the server's few sessions this soon, not after the library's
+    // twenty minutes. The server may grant another lifetime: its word holds.
+    UA_UInt32 SessionLifetime = 30000;
 
     TServerUA();
     TServerUA(const std::string &AName, const std::string &AURL, int32_t APeriod);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <open62541/client_config_default.h>
@@ -460,6 +462,59 @@ TEST(OpcUaLimitedServer, GroupsLargerThanTheServerTakesAtOnceAreSentInParts)
     EXPECT_EQ(Limited.Get<UA_Double>("Double"), 17);
     EXPECT_EQ(Limited.GetText("String"), "17");
     EXPECT_EQ(Limited.OpenSessions(), 0u);
+    FreeProject();
+}
+
+// A session that is never closed holds one of the server's places for the
+// lifetime the server granted, counted from its last request.
+TEST(OpcUaSessionLifetime, TheServerGrantsWhatOneAccessAsksOrItsOwnShorterLifetime)
+{
+    InitProject();
+    struct Case {
+        UA_Double ServerLongest; // 0: the library's hour
+        UA_Double Granted;
+    };
+    for (const Case &C : {Case{0, 30000}, Case{10000, 10000}}) {
+        TestOpcUaServer Local({.SessionLifetime = C.ServerLongest});
+        TServerUA S("ua", Local.Url(), 500);
+        ASSERT_TRUE(S.Connect());
+        EXPECT_EQ(Local.SessionLifetimes(), std::vector<UA_Double>{C.Granted}) << C.ServerLongest;
+        TLink Link = MakeLink(TextTag("Int32"), ld_ToVar);
+        ASSERT_TRUE(S.AddVar(&Link));
+        EXPECT_EQ(S.ReadVar(0), "-70000");
+    }
+    FreeProject();
+}
+
+TEST(OpcUaSessionLifetime, PlacesHeldBySessionsOfCutConnectionsAreFreeAgainOnceTheLifetimeHasPassed)
+{
+    InitProject();
+    constexpr UA_UInt16 Places = 2;
+    // Shorter than the program's own (the test above), long enough to outlast
+    // the accesses that fill the places and the one refused.
+    constexpr UA_UInt32 Lifetime = 3000;
+    TestOpcUaServer Limited({.Sessions = Places});
+    for (int I = 0; I < Places; ++I) {
+        TCuttableProxy Network(Limited.Port());
+        TServerUA S("ua", Network.Url(), 500);
+        S.SessionLifetime = Lifetime;
+        ASSERT_TRUE(S.Connect());
+        Network.Cut(); // the access's CloseSession never arrives
+    }
+    EXPECT_EQ(Limited.OpenSessions(), Places);
+    {
+        TServerUA Refused("ua", Limited.Url(), 500);
+        EXPECT_FALSE(Refused.Connect());
+        EXPECT_EQ(Refused.LastStatusCode, UA_STATUSCODE_BADTOOMANYSESSIONS);
+    }
+    // The server looks for expired sessions on its own loop; the deadline only
+    // keeps a server that never frees them from holding the test.
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Lifetime + 10000);
+    while (Limited.OpenSessions() > 0 && std::chrono::steady_clock::now() < Deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Limited.OpenSessions(), 0u);
+    TServerUA Again("ua", Limited.Url(), 500);
+    EXPECT_TRUE(Again.Connect());
     FreeProject();
 }
 
