@@ -142,16 +142,15 @@ TEST(Script, NamesAreCutAndLimitedByCharacters)
 {
     const std::string Thirty = "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж";
     const std::string ThirtyOne = Thirty + "ж";
-    // Thirty letters of two bytes each make a name that fits.
-    TScript Fits = RunScript({Thirty + " = 1", "for " + Thirty + "ы=1:2", "end"});
-    EXPECT_EQ(Fits.Message, " Строка 1: Неверная переменная цикла: " + Thirty + "ы |Проверено 3 строк. Есть ошибки!");
-    Fits = RunScript({Thirty + " = 1", "for " + Thirty + "=1:2", "end"});
+    // Thirty letters of two bytes each make a name that fits, in a statement
+    // and as a loop variable; a thirty-first is refused in both.
+    TScript Fits = RunScript({Thirty + " = 1", "for " + Thirty + "=1:2", "end"});
     ASSERT_TRUE(Fits.Ok) << Fits.Message;
     EXPECT_EQ(Value(Fits, Thirty), 3);
-
-    TScript TooLong = RunScript({ThirtyOne + " = 1"});
-    EXPECT_EQ(TooLong.Message,
+    EXPECT_EQ(RunScript({ThirtyOne + " = 1"}).Message,
               " Строка 0: Имя длиннее 30 символов: " + ThirtyOne + " |Проверено 1 строк. Есть ошибки!");
+    EXPECT_EQ(RunScript({"for " + ThirtyOne + "=1:2", "end"}).Message,
+              " Строка 0: Неверная переменная цикла: " + ThirtyOne + " |Проверено 2 строк. Есть ошибки!");
 
     // A name found from outside is cut after its thirtieth character, never inside one.
     TScript S;
