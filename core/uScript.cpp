@@ -13,7 +13,11 @@ namespace {
 
 const std::string JumpMark = "@";
 
-bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+// Names are written in the users' language: a letter of any script starts
+// or continues one, as "_" does.
+bool IsNameLetter(char32_t Code) { return Code == U'_' || IsUnicodeLetter(Code); }
+
+bool IsDigitCode(char32_t Code) { return Code >= U'0' && Code <= U'9'; }
 
 char UpperAscii(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + 'A') : C; }
 
@@ -103,11 +107,15 @@ std::string SignedCodeNumber(double X)
 
 bool IsLoopVarName(const std::string &Name)
 {
-    if (Name.empty() || !IsLetter(Name[0]) || IsEvaluatorWord(Name))
+    if (Name.empty() || !IsNameLetter(Utf8CharAt(Name, 0).Code) || IsEvaluatorWord(Name) ||
+        Utf8Length(Name) > MaxScriptNameLength)
         return false;
-    for (char C : Name)
-        if (!IsLetter(C) && !IsDigitChar(C) && C != '.')
+    for (size_t Pos = 0; Pos < Name.size();) {
+        const TUtf8Char C = Utf8CharAt(Name, Pos);
+        if (!IsNameLetter(C.Code) && !IsDigitCode(C.Code) && C.Code != U'.')
             return false;
+        Pos += C.Length;
+    }
     return true;
 }
 
@@ -165,7 +173,7 @@ int32_t TScript::FindOrAddVar(const std::string &Name)
         if (SameName(Vars[I].Name, Name))
             return I;
     NewVar();
-    Vars[VarCount].Name = Name.substr(0, MaxScriptNameLength);
+    Vars[VarCount].Name = Utf8Head(Name, MaxScriptNameLength);
     if (Vars[VarCount].Name == "_if")
         IfVar = VarCount;
     return VarCount;
@@ -228,7 +236,7 @@ void TScript::CompileLine(size_t LineNo, const std::string &Source)
 // the name is too long or no index is left for a new variable.
 int32_t TScript::StatementVar(const std::string &Name)
 {
-    if (Name.size() > MaxScriptNameLength) {
+    if (Utf8Length(Name) > MaxScriptNameLength) {
         if (LineError.empty())
             LineError = "Имя длиннее " + std::to_string(MaxScriptNameLength) + " символов: " + Name;
         return 0;
@@ -264,14 +272,23 @@ void TScript::CompileStatement(size_t LineNo, const std::string &Source)
         Pending.clear();
     };
 
-    for (char C : Source) {
-        if (IsLetter(C) || IsDigitChar(C)) {
+    for (size_t Pos = 0; Pos < Source.size();) {
+        const TUtf8Char Char = Utf8CharAt(Source, Pos);
+        const std::string_view Written(Source.data() + Pos, Char.Length);
+        Pos += Char.Length;
+        if (IsNameLetter(Char.Code) || IsDigitCode(Char.Code)) {
             if (Kind == Token::None) {
-                Kind = IsDigitChar(C) ? Token::Number : Token::Identifier;
+                Kind = IsDigitCode(Char.Code) ? Token::Number : Token::Identifier;
                 NumberHasMark = false;
             }
-            Pending += C;
-        } else if (C == '.' || C == ',') {
+            Pending += Written;
+            continue;
+        }
+        // Outside ASCII only letters count: every other character is dropped.
+        if (Char.Code >= 0x80)
+            continue;
+        const char C = static_cast<char>(Char.Code);
+        if (C == '.' || C == ',') {
             if (Kind == Token::Number && !NumberHasMark) {
                 Pending += DecimalSep;
                 NumberHasMark = true;
@@ -338,7 +355,7 @@ bool TScript::CompileFor(size_t LineNo, const std::string &Source)
         AddError(LineNo, "Больше " + std::to_string(MaxLoopDepth) + " вложенных циклов");
         return true;
     }
-    if (!IsLoopVarName(Var) || Var.size() > MaxScriptNameLength) {
+    if (!IsLoopVarName(Var)) {
         AddError(LineNo, "Неверная переменная цикла: " + Var);
         return true;
     }

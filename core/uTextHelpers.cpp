@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <langinfo.h>
 #include <limits>
 #include <locale.h>
@@ -575,6 +576,63 @@ std::string ValidUtf8(std::string_view Text)
         Pos += Len;
     }
     return Out;
+}
+
+TUtf8Char Utf8CharAt(std::string_view Text, size_t Pos)
+{
+    size_t Bad = 0;
+    const size_t Len = WellFormedLength(Text, Pos, Bad);
+    if (Len == 0)
+        return {U'\uFFFD', 1};
+    // The lead byte keeps 7, 5, 4 or 3 bits of the code, each later byte 6.
+    static const uint8_t LeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t Code = static_cast<uint8_t>(Text[Pos]) & LeadBits[Len];
+    for (size_t I = 1; I < Len; ++I)
+        Code = (Code << 6) | (static_cast<uint8_t>(Text[Pos + I]) & 0x3F);
+    return {Code, Len};
+}
+
+size_t Utf8Length(std::string_view Text)
+{
+    size_t Count = 0;
+    for (size_t Pos = 0; Pos < Text.size(); Pos += Utf8CharAt(Text, Pos).Length)
+        ++Count;
+    return Count;
+}
+
+std::string Utf8Head(const std::string &Text, size_t MaxChars)
+{
+    size_t Pos = 0;
+    for (size_t Count = 0; Count < MaxChars && Pos < Text.size(); ++Count)
+        Pos += Utf8CharAt(Text, Pos).Length;
+    return Text.substr(0, Pos);
+}
+
+namespace {
+
+struct TCodeRange {
+    char32_t First, Last;
+};
+
+constexpr TCodeRange LetterRanges[] = {
+#include "uLetterRanges.inc"
+};
+// The search below needs the ranges apart and in ascending order.
+static_assert(std::adjacent_find(std::begin(LetterRanges), std::end(LetterRanges),
+                                 [](const TCodeRange &A, const TCodeRange &B) {
+                                     return A.First > A.Last || A.Last + 1 >= B.First;
+                                 }) == std::end(LetterRanges));
+
+} // namespace
+
+bool IsUnicodeLetter(char32_t Code)
+{
+    if (Code < 0x80)
+        return (Code >= 'A' && Code <= 'Z') || (Code >= 'a' && Code <= 'z');
+    // The first range that does not end below the code.
+    const TCodeRange *Range = std::partition_point(std::begin(LetterRanges), std::end(LetterRanges),
+                                                   [Code](const TCodeRange &R) { return R.Last < Code; });
+    return Range != std::end(LetterRanges) && Range->First <= Code;
 }
 
 // ---------------------------------------------------------------------------

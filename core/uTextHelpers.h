@@ -101,6 +101,20 @@ bool IsValidUtf8(std::string_view Text);
 // Text with every byte sequence that is no UTF-8 replaced by U+FFFD, one per
 // longest piece that begins a character and could not be completed.
 std::string ValidUtf8(std::string_view Text);
+// One character of a UTF-8 text: its code point and its length in bytes. A
+// byte that begins no well-formed character stands alone, as U+FFFD.
+struct TUtf8Char {
+    char32_t Code = 0;
+    size_t Length = 1;
+};
+// The character that begins at Text[Pos] (Pos inside the text).
+TUtf8Char Utf8CharAt(std::string_view Text, size_t Pos);
+// The number of characters, read as Utf8CharAt reads them.
+size_t Utf8Length(std::string_view Text);
+// The first MaxChars characters.
+std::string Utf8Head(const std::string &Text, size_t MaxChars);
+// A letter of any script: Unicode's general category L, A to Z and a to z included.
+bool IsUnicodeLetter(char32_t Code);
 
 // Paths and tokens.
 // The folder part of a path with its trailing "/"; empty when there is none.

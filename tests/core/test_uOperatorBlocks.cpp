@@ -91,6 +91,21 @@ TEST_F(OperatorBlocks, ScriptTouchesOnlyTheProjectVariablesItNamesExactly)
     EXPECT_FALSE(VariableExists("k"));
 }
 
+TEST_F(OperatorBlocks, ScriptReachesProjectVariablesNamedInRussian)
+{
+    AddVariable("уровень", 0, "", 10);
+    AddVariable("Т1", 0, "", 5);
+    AddVariable("x", 0, "", 0);
+    Chain(bkCalculation, {"уровень = уровень + 1", "x = Т1 * 2", "if уровень > 10", "Т1 = 0", "end"});
+
+    RunProgram();
+    TickUntilStopped();
+    EXPECT_EQ(GetVariableValue("уровень"), 11);
+    EXPECT_EQ(GetVariableValue("x"), 10);
+    EXPECT_EQ(GetVariableValue("Т1"), 0);
+    EXPECT_TRUE(UI.Errors.empty());
+}
+
 TEST_F(OperatorBlocks, CalculationWithoutProjectVariablesDoesNothingAndTheRunEnds)
 {
     Chain(bkCalculation, {"k=1"});

@@ -48,6 +48,18 @@ struct RunCase {
     std::map<std::string, double> Expected;
 };
 
+// Each case compiles without error and leaves its variables at the expected values.
+void ExpectRuns(const std::vector<RunCase> &Cases)
+{
+    for (const RunCase &C : Cases) {
+        SCOPED_TRACE(C.Title);
+        TScript S = RunScript(C.Source, C.Bound);
+        ASSERT_TRUE(S.Ok) << S.Message;
+        for (const auto &[Name, Expected] : C.Expected)
+            EXPECT_NEAR(Value(S, Name), Expected, 1e-12 * std::max(1.0, std::fabs(Expected))) << Name;
+    }
+}
+
 } // namespace
 
 TEST(Script, RunsAssignmentsConditionsAndLoops)
@@ -85,7 +97,6 @@ TEST(Script, RunsAssignmentsConditionsAndLoops)
         {"point inside a name", {"a.b = 3", "c = a.b*2"}, {}, {{"a.b", 3}, {"c", 6}}},
         {"brackets and quotes dropped", {"x = [\"2\"]"}, {}, {{"x", 2}}},
         {"pi is a variable", {"a = 5", "a = pi"}, {}, {{"a", 0}}},
-        {"non-ASCII letters dropped", {"a\xD0\xB1 = 2"}, {}, {{"a", 2}}},
         {"comparison beyond the double range fails", {"c = 5", "c = x = y"}, {{"x", 1.5e308}, {"y", -1.5e308}},
          {{"c", 5}}},
         {"small value substituted", {"y = x*2"}, {{"x", 0.000001}}, {{"y", 0.000002}}},
@@ -97,13 +108,68 @@ TEST(Script, RunsAssignmentsConditionsAndLoops)
         {"comparison and logic", {"c = x>1 and x<3"}, {{"x", 2}}, {{"c", 1}}},
         {"end without block", {"end", "x=2"}, {}, {{"x", 2}}},
     };
-    for (const RunCase &C : Cases) {
-        SCOPED_TRACE(C.Title);
-        TScript S = RunScript(C.Source, C.Bound);
-        ASSERT_TRUE(S.Ok) << S.Message;
-        for (const auto &[Name, Expected] : C.Expected)
-            EXPECT_NEAR(Value(S, Name), Expected, 1e-12 * std::max(1.0, std::fabs(Expected))) << Name;
-    }
+    ExpectRuns(Cases);
+}
+
+TEST(Script, NamesKeepTheLettersOfEveryScript)
+{
+    const std::string Nbsp = "\u00A0";
+    const std::vector<RunCase> Cases = {
+        {"bound name", {"уровень = уровень + 1"}, {{"уровень", 10}}, {{"уровень", 11}}},
+        {"letter before a digit", {"x = Т1 * 2"}, {{"Т1", 5}}, {{"x", 10}}},
+        {"condition", {"if уровень > 10", "y = 1", "end", "if уровень > 11", "z = 1", "end"}, {{"уровень", 11}},
+         {{"y", 1}, {"z", 0}}},
+        {"loop variable", {"for к=1:3", "n=n+к", "end"}, {}, {{"n", 6}, {"к", 4}}},
+        {"scripts mixed in one name", {"tНасос_2 = 4", "y = tНасос_2 + 1"}, {}, {{"tНасос_2", 4}, {"y", 5}}},
+        {"other scripts", {"é = 1", "Δ = é + 1", "压力 = Δ * 2"}, {}, {{"é", 1}, {"Δ", 2}, {"压力", 4}}},
+        {"only Latin case is ignored", {"Уровень = 1", "уровень = 2", "LEVEL = 3", "level = level + 1"}, {},
+         {{"Уровень", 1}, {"уровень", 2}, {"LEVEL", 4}}},
+        {"number token swallows letters", {"y = 4", "y = 2х"}, {}, {{"y", 4}}},
+        {"other characters outside ASCII dropped", {"t° = 5", "a—b = 2", "c" + Nbsp + "d = 3", "p\x80q = 6"}, {},
+         {{"t", 5}, {"ab", 2}, {"cd", 3}, {"pq", 6}}},
+    };
+    ExpectRuns(Cases);
+
+    // The evaluator meets the variable's index, never its name.
+    TScript S;
+    S.LoadFromStrings({"уровень = уровень + 1"});
+    S.Compile();
+    EXPECT_EQ(S.Code, Strings{"$001 + 1"});
+    EXPECT_EQ(S.Vars[1].Name, "уровень");
+}
+
+TEST(Script, NamesAreCutAndLimitedByCharacters)
+{
+    const std::string Thirty = "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж";
+    const std::string ThirtyOne = Thirty + "ж";
+    // Thirty letters of two bytes each make a name that fits, in a statement
+    // and as a loop variable; a thirty-first is refused in both.
+    TScript Fits = RunScript({Thirty + " = 1", "for " + Thirty + "=1:2", "end"});
+    ASSERT_TRUE(Fits.Ok) << Fits.Message;
+    EXPECT_EQ(Value(Fits, Thirty), 3);
+    EXPECT_EQ(RunScript({ThirtyOne + " = 1"}).Message,
+              " Строка 0: Имя длиннее 30 символов: " + ThirtyOne + " |Проверено 1 строк. Есть ошибки!");
+    EXPECT_EQ(RunScript({"for " + ThirtyOne + "=1:2", "end"}).Message,
+              " Строка 0: Неверная переменная цикла: " + ThirtyOne + " |Проверено 2 строк. Есть ошибки!");
+
+    // A name found from outside is cut after its thirtieth character, never inside one.
+    TScript S;
+    const std::string Latin29 = "abcdefghijklmnopqrstuvwxyzabc";
+    EXPECT_EQ(S.Vars[S.FindOrAddVar(ThirtyOne)].Name, Thirty);
+    EXPECT_EQ(S.Vars[S.FindOrAddVar(Latin29 + "жы")].Name, Latin29 + "ж");
+}
+
+// The traps of the language that the README names, each as written there.
+TEST(Script, TrapsKeptForStoredProcedures)
+{
+    const std::vector<RunCase> Cases = {
+        {"point without its leading zero dropped", {"a = .5 + 1", "b = 0.5 + 1"}, {}, {{"a", 6}, {"b", 1.5}}},
+        {"signed exponent fails the line", {"a = 4", "a = 2.5e-3 * 1000", "b = 0.0025 * 1000"}, {},
+         {{"a", 4}, {"b", 2.5}}},
+        {"percent is no operator", {"a = 4", "a = 10 % 3", "b=10%3"}, {}, {{"a", 4}, {"b", 103}}},
+        {"other characters leave a name", {"x = t° + 1"}, {{"t°", 5}}, {{"x", 1}, {"t", 0}}},
+    };
+    ExpectRuns(Cases);
 }
 
 TEST(Script, CompiledFormWithSlotsAndJumps)

@@ -238,6 +238,54 @@ TEST(Utf8, InvalidSequencesBecomeReplacementCharacters)
     }
 }
 
+TEST(Utf8, CharactersAreReadWholeAndCounted)
+{
+    const struct {
+        std::string text;
+        char32_t code;
+        size_t length;
+    } chars[] = {
+        {"a", U'a', 1},
+        {"у", U'у', 2},
+        {"€", U'€', 3},
+        {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+        {"\x80", U'\uFFFD', 1},          // a lone continuation byte
+        {"\xC0\xAF", U'\uFFFD', 1},      // overlong
+        {"\xED\xA0\x80", U'\uFFFD', 1},  // a surrogate
+        {"\xE2\x82", U'\uFFFD', 1},      // cut at the end
+    };
+    for (const auto &c : chars) {
+        const TUtf8Char ch = Utf8CharAt(c.text + "z", 0);
+        EXPECT_EQ(ch.Code, c.code) << c.text;
+        EXPECT_EQ(ch.Length, c.length) << c.text;
+    }
+    EXPECT_EQ(Utf8CharAt("xТ1", 1).Code, U'Т');
+
+    EXPECT_EQ(Utf8Length(""), 0u);
+    EXPECT_EQ(Utf8Length("уровень"), 7u);
+    EXPECT_EQ(Utf8Length("Т1 €\xF0\x9F\x98\x80"), 5u);
+    EXPECT_EQ(Utf8Length("a\x80\xE2\x82"), 4u);
+
+    EXPECT_EQ(Utf8Head("уровень", 3), "уро");
+    EXPECT_EQ(Utf8Head("Т1€x", 3), "Т1€");
+    EXPECT_EQ(Utf8Head("abc", 5), "abc");
+    EXPECT_EQ(Utf8Head("abc", 0), "");
+}
+
+TEST(UnicodeLetter, LettersOfEveryScriptAndNothingElse)
+{
+    // Upper and lower case, title case, modifier and other letters, inside
+    // and beyond the basic plane.
+    for (char32_t c : {U'A', U'z', U'é', U'ß', U'ª', U'µ', U'Ё', U'я', U'Ω', U'ا', U'中', U'ǅ', U'ʰ',
+                       U'\U00020000', U'\U0001D400'})
+        EXPECT_TRUE(IsUnicodeLetter(c)) << uint32_t(c);
+    // Marks, digits, symbols and punctuation, among them the neighbours of
+    // letters in Latin-1, and code points no letter has.
+    for (char32_t c : {U'_', U'1', U' ', U'@', U'[', U'`', U'{', U'\u00A0', U'°', U'×', U'÷', U'—', U'№', U'٣',
+                       U'\u0306', U'Ⅻ', U'\uFFFD', U'\U0010FFFF', char32_t(0x110000)})
+        EXPECT_FALSE(IsUnicodeLetter(c)) << uint32_t(c);
+}
+
 TEST(TextToBool, FirstCharacterDecides)
 {
     for (const char *t : {"Yes", "да", "1", "+", "true", "Истина", "и", "Да"})

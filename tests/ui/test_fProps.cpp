@@ -769,6 +769,22 @@ TEST_F(Props, ScriptCheckShowsValuesBeforeAndAfter)
     EXPECT_TRUE(block.IntStr.empty());
 }
 
+TEST_F(Props, ScriptCheckListsRussianNamesAsWritten)
+{
+    AddVariable("уровень", 0, "", 10);
+    AddVariable("Т1", 0, "", 5);
+    Add(bkCalculation, "Счёт");
+    Edit(LastIndex(), [](TFormProps &F) {
+        F.Memo2->setPlainText("уровень = уровень + 1\nx = Т1 * 2");
+        F.Button2->click();
+        PressCancel(F);
+    });
+    EXPECT_EQ(MemoLines(FormProps->Memo3),
+              (Lines{"ДО:", "_уровень=10", "x=0", "_Т1=5", "ПОСЛЕ:", "_уровень=11", "x=10", "_Т1=5",
+                     "Проверено 2 строк. Успешно!"}));
+    EXPECT_EQ(GetVariableValue("уровень"), 10);
+}
+
 TEST_F(Props, ScriptCheckEndsWithTheCompilersReportOfMistakes)
 {
     Add(bkCalculation, "Счёт");
