@@ -16,13 +16,14 @@ const char *const OwnAccountKeepsAdminRole =
 const char *const OwnAccountExpiresTooSoon = "Нельзя установить учетной записи, под которой выполнен вход, срок "
                                              "действия, истекающий ранее чем через сутки.";
 
-const char *const OwnPasswordNotReset = "Нельзя сбросить пароль учетной записи, под которой выполнен вход. "
-                                        "Смените пароль через меню пользователя.";
+namespace {
+
 const char *const OwnPasswordExpiresTooSoon =
     "Нельзя установить срок действия пароля, при котором пароль учетной записи, под которой выполнен вход, "
     "истекает ранее чем через сутки.";
-
-namespace {
+const char *const NewOwnPasswordFirst = " Сначала смените свой пароль кнопкой \"Сброс пароля\" в строке своей "
+                                        "учетной записи на странице \"Пользователи\".";
+const char *const LifetimeOverADay = " Срок действия пароля должен превышать сутки.";
 
 const char *const RolesNotSaved = "Изменение ролей не будет сохранено: файлы ролей в папке данных повреждены.";
 
@@ -67,14 +68,18 @@ bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expi
     return UseExpiry && IsLoggedInAccount(Index) && Expiry < NowPlusSeconds(OwnExpiryMarginSec);
 }
 
-bool PasswordLifetimeShutsOutLoggedInAccount(int64_t ValiditySec)
+std::string OwnPasswordLifetimeRefusal(int64_t ValiditySec)
 {
     const TUser *user = UserBase ? UserBase->CurrentUser() : nullptr;
     if (!user || ValiditySec <= 0)
-        return false;
+        return {};
     // As the login judges it: whole seconds since the password was set.
     const int64_t age = DateTimeToUnixSec(Now()) - DateTimeToUnixSec(user->PasswordChanged());
-    return age + OwnExpiryMarginSec > ValiditySec;
+    if (age + OwnExpiryMarginSec <= ValiditySec)
+        return {};
+    // A lifetime of a day or less ends even a new password within the day.
+    return std::string(OwnPasswordExpiresTooSoon) +
+           (ValiditySec > OwnExpiryMarginSec ? NewOwnPasswordFirst : LifetimeOverADay);
 }
 
 void TellIfRolesNotSaved()

@@ -4,6 +4,8 @@
 // (day counts) in the toolkit's date-time pickers.
 #include <QDateTime>
 
+#include <string>
+
 #include "uCanvas.h"
 #include "uUserBaseTypes.h"
 
@@ -34,13 +36,12 @@ extern const char *const OwnAccountKeepsAdminRole;
 bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry);
 extern const char *const OwnAccountExpiresTooSoon;
 
-// Nor a temporary password: the next login would have to change it, too late
-// under a short temporary-password lifetime. He changes it in the user menu.
-extern const char *const OwnPasswordNotReset;
 // Nor a password lifetime that ends the logged-in account's password within a
-// day. True when the lifetime ValiditySec (0 for none) would do that.
-bool PasswordLifetimeShutsOutLoggedInAccount(int64_t ValiditySec);
-extern const char *const OwnPasswordExpiresTooSoon;
+// day: the refusal's text when the lifetime ValiditySec (0 for none) would do
+// that, else an empty one. It names the way out where there is one: a new
+// password of his own, set first from his row, makes room for any lifetime
+// longer than a day.
+std::string OwnPasswordLifetimeRefusal(int64_t ValiditySec);
 
 // A role change that the role files will not keep, since they failed their
 // check and are never written over, is said to the administrator.

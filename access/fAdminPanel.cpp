@@ -547,22 +547,25 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
     const bool inert = (Col == 2 || Col == 4) && UserBase->IsSysUser(index);
     if (!inert && IsLoggedInAccount(index)) {
         const bool blocking = (Col == 2 && !user->IsBlocked()) || (Col == 3 && !user->IsTempBlocked());
-        const char *fault = Col == 4 ? OwnAccountNotDeleted
-                            : blocking ? OwnAccountNotBlocked
-                            : Col == 1 ? OwnPasswordNotReset
-                                       : nullptr;
+        const char *fault = Col == 4 ? OwnAccountNotDeleted : blocking ? OwnAccountNotBlocked : nullptr;
         if (fault) {
             Dialogs().ShowMessage(fault);
             return;
         }
     }
+    const bool loggedIn = UserBase->CurrentUser() != nullptr;
     switch (inert ? -1 : Col) {
     case 0:
         if (FormAddEditUser)
             FormAddEditUser->ShowEdit(index);
         break;
     case 1:
-        if (Dialogs().AskYesNo("Сбросить пароль пользователя " + login + "?", true) && FormChangePswd)
+        // The administrator logged in sets a password of his own here: the
+        // user menu is not his while the panel is open.
+        if (IsLoggedInAccount(index)) {
+            if (FormChangePswd)
+                FormChangePswd->ShowChange(index);
+        } else if (Dialogs().AskYesNo("Сбросить пароль пользователя " + login + "?", true) && FormChangePswd)
             FormChangePswd->ShowReset(index);
         break;
     case 2:
@@ -584,6 +587,12 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
         break;
     default:
         break;
+    }
+    // Wrong current passwords that blocked his own account, in his password
+    // dialog, logged him out: the panel serves only him, and closes.
+    if (loggedIn && !UserBase->CurrentUser()) {
+        reject();
+        return;
     }
     FillUsers();
 }
@@ -757,8 +766,9 @@ void TFormAdminPanel::ButtonSaveClick()
         return;
     TPswdPolicy &policy = UserBase->Policy();
     // Nothing of the page is saved when the lifetime is refused.
-    if (PasswordLifetimeShutsOutLoggedInAccount(std::llround(SEDurationExpired->value()))) {
-        Dialogs().ShowMessage(OwnPasswordExpiresTooSoon);
+    const std::string refusal = OwnPasswordLifetimeRefusal(std::llround(SEDurationExpired->value()));
+    if (!refusal.empty()) {
+        Dialogs().ShowMessage(refusal);
         return;
     }
     policy.SetHistoryDepth(SENoRepeatCount->value());

@@ -19,6 +19,13 @@
 
 TFormAuth *FormAuth = nullptr;
 
+// What the dialog says when a password must be changed before the login:
+// why, in a box and on the information line, and after the password dialog
+// has saved a new password or was cancelled.
+struct TPasswordChangeTexts {
+    const char *Why, *Info, *Changed, *Unchanged;
+};
+
 namespace {
 
 // A row of the dialog, Height pixels high.
@@ -49,6 +56,19 @@ bool IsOtherButtonOnAnItem(const QMenu &Menu, const QEvent &Event)
         return false;
     }
 }
+
+const TPasswordChangeTexts ActivationTexts = {
+    "Учетная запись неактивна.\nДля активации требуется сменить пароль.\n"
+    "Обратитесь к администратору, чтобы узнать текущий пароль.",
+    "Учетная запись неактивна. Для активации требуется сменить пароль.",
+    "Учетная запись активирована. Выполните вход.",
+    "Учетная запись не активирована.\nДля активации выполните вход с текущим паролем."};
+
+// A password lifetime makes the user choose a new password; it shuts nobody
+// out, not even the only administrator. Cancelled, the password stays expired.
+const char *const PasswordExpired = "Истек срок действия пароля. Для входа требуется сменить пароль.";
+const TPasswordChangeTexts RenewalTexts = {PasswordExpired, PasswordExpired,
+                                           "Пароль изменен. Выполните вход с новым паролем.", PasswordExpired};
 
 } // namespace
 
@@ -168,8 +188,8 @@ void TFormAuth::TryLogin()
         Dialogs().ShowMessage("Учетная запись не была активирована в установленные сроки.\n"
                               "Обратитесь к администратору для сброса пароля.");
         break;
-    case curNotActive: ActivateAccount(index); break;
-    case curPswdExpired: ShowInfo("Истек срок действия пароля", clLoginFailed); break;
+    case curNotActive: ChangePasswordFirst(index, ActivationTexts); break;
+    case curPswdExpired: ChangePasswordFirst(index, RenewalTexts); break;
     case curValid:
         ShowInfo("Вход выполнен", clLoginDone);
         accept();
@@ -177,16 +197,14 @@ void TFormAuth::TryLogin()
     }
 }
 
-// The new password is set in the password dialog; the user then logs in with it.
-void TFormAuth::ActivateAccount(int32_t Index)
+// The new password is set in the password dialog, the current one asked and
+// the policy applied; the user then logs in with it.
+void TFormAuth::ChangePasswordFirst(int32_t Index, const TPasswordChangeTexts &Texts)
 {
-    Dialogs().ShowMessage("Учетная запись неактивна.\nДля активации требуется сменить пароль.\n"
-                          "Обратитесь к администратору, чтобы узнать текущий пароль.");
-    ShowInfo("Учетная запись неактивна. Для активации требуется сменить пароль.", clLoginFailed);
-    const bool activated = FormChangePswd && FormChangePswd->ShowChange(Index) == QDialog::Accepted;
-    ShowInfo(activated ? "Учетная запись активирована. Выполните вход."
-                       : "Учетная запись не активирована.\nДля активации выполните вход с текущим паролем.",
-             clLoginFailed);
+    Dialogs().ShowMessage(Texts.Why);
+    ShowInfo(Texts.Info, clLoginFailed);
+    const bool changed = FormChangePswd && FormChangePswd->ShowChange(Index) == QDialog::Accepted;
+    ShowInfo(changed ? Texts.Changed : Texts.Unchanged, clLoginFailed);
 }
 
 bool TFormAuth::eventFilter(QObject *Watched, QEvent *Event)

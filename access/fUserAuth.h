@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+struct TPasswordChangeTexts;
 
 class TFormAuth : public QDialog {
     Q_OBJECT
@@ -45,7 +46,7 @@ protected:
 
 private:
     void ShowInfo(const std::string &Text, TColor Color);
-    void ActivateAccount(int32_t Index);
+    void ChangePasswordFirst(int32_t Index, const TPasswordChangeTexts &Texts);
 
     TFormAuthMode FMode = TFormAuthMode::cfmLoginUser;
 };

@@ -209,8 +209,14 @@ void TFormAddEditUser::ButtonTempPasswordClick()
     if (!FormChangePswd)
         return;
     if (FMode == TFormEditUserMode::cfmEditUser) {
+        // The administrator logged in sets a password of his own, as from his
+        // row of the panel.
         if (IsLoggedInAccount(FUserIndex)) {
-            Dialogs().ShowMessage(OwnPasswordNotReset);
+            FormChangePswd->ShowChange(FUserIndex);
+            // Wrong current passwords that blocked the account logged him
+            // out: the editor, and the panel after it, serve him no longer.
+            if (!IsLoggedInAccount(FUserIndex))
+                reject();
             return;
         }
         if (FormChangePswd->ShowReset(FUserIndex) == QDialog::Accepted)

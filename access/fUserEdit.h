@@ -1,7 +1,8 @@
 #pragma once
 // The account editor of the administration panel: creates an account, or
 // edits the role, validity, permanent block and temporary block of one, and
-// sets a temporary password that the user must change at the next login.
+// sets a temporary password that the user must change at the next login (for
+// the administrator logged in, a password of his own).
 #include <QDialog>
 
 #include <cstdint>

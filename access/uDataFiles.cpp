@@ -82,6 +82,10 @@ void ForceDirectories(const std::string &Dir)
             // The process's mask may have taken some of the owner's own rights.
             if (::chmod(It->c_str(), OwnerOnlyFolderMode) != 0)
                 RaiseFileError("Cannot create the folder", It->string(), errno);
+            // The new folder is an entry of the one above it: until that is on
+            // disk, a power cut may take the folder away with every file in it.
+            if (!SyncFolder(It->parent_path().string()))
+                RaiseFileError("Cannot create the folder", It->string(), errno);
         } else if (errno != EEXIST) {
             RaiseFileError("Cannot create the folder", It->string(), errno);
         }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -58,6 +59,16 @@ protected:
     }
     static int Image(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Index; }
     static bool Greyed(TAdminGrid &Grid, int Col, int Row) { return Grid.OnButtonImage(Col, Row).Greyed; }
+    // What the user does in the password dialog: types and saves.
+    static std::function<void(QDialog &)> ChangePassword(const char *Current, const char *New)
+    {
+        return [Current, New](QDialog &) {
+            FormChangePswd->EditOldPswd->setText(Current);
+            FormChangePswd->EditNewPswd1->setText(New);
+            FormChangePswd->EditNewPswd2->setText(New);
+            FormChangePswd->ButtonSave->click();
+        };
+    }
 
     int32_t Admin = -1, Sys = -1;
 };
@@ -365,60 +376,133 @@ TEST_F(AdminPanelTest, TheAccountLoggedInGetsNoExpiryThatShutsItOut)
     EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
 }
 
-TEST_F(AdminPanelTest, TheAccountLoggedInGetsNoResetNorAPasswordLifetimeThatShutsItOut)
+TEST_F(AdminPanelTest, TheAdministratorLoggedInChangesHisOwnPasswordFromHisRowAndTheEditor)
 {
-    const std::string NoReset = "Нельзя сбросить пароль учетной записи, под которой выполнен вход. "
-                                "Смените пароль через меню пользователя.";
-    const std::string TooShort = "Нельзя установить срок действия пароля, при котором пароль учетной записи, под "
-                                 "которой выполнен вход, истекает ранее чем через сутки.";
-    const TDateTime Day = 1;
-    AdvanceSec(10 * 86400); // the administrator's password is ten days old
     ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
-    const TUserRecord Before = Account(Admin).GetRec();
+    AdvanceSec(60);
     OpenPanel([&] {
-        // Neither in the grid, asked nothing, nor in the editor.
+        // His row asks nothing: the dialog changes his password, the current one asked.
         Dialogs.Shown.clear();
+        Dialogs.Modals = {[](QDialog &W) {
+            EXPECT_EQ(&W, FormChangePswd);
+            EXPECT_EQ(W.windowTitle().toStdString(), "Сменить пароль");
+            EXPECT_EQ(FormChangePswd->EditLogin->text().toStdString(), "admin");
+            EXPECT_TRUE(FormChangePswd->EditOldPswd->isEnabled());
+            ChangePassword("Adm1n!pass", "Own#Pass22")(W);
+        }};
         Click(Users(), Reset, Admin + 1);
-        EXPECT_EQ(Dialogs.Shown, std::vector<std::string>{"message: " + NoReset});
+        EXPECT_EQ(Dialogs.Shown, std::vector<std::string>{"modal: Сменить пароль"});
+        // A password of his own, not a temporary one.
+        EXPECT_DOUBLE_EQ(Account(Admin).ActivationDeadline(), 0);
+        EXPECT_DOUBLE_EQ(Account(Admin).PasswordChanged(), Clock);
+        EXPECT_EQ(Users().Cell(7, Admin + 1), "Активная");
+
+        // The editor's button on his account does the same.
         Dialogs.Shown.clear();
         Dialogs.Modals = {[](QDialog &) {
-            FormAddEditUser->ButtonTempPassword->click();
-            EXPECT_FALSE(FormAddEditUser->TempPasswordSet());
-            FormAddEditUser->reject();
-        }};
+                              FormAddEditUser->ButtonTempPassword->click();
+                              FormAddEditUser->ButtonTempPassword->click();
+                              EXPECT_FALSE(FormAddEditUser->TempPasswordSet());
+                              FormAddEditUser->reject();
+                          },
+                          ChangePassword("Wrong#Pass1", "Edit#Pass33"), ChangePassword("Own#Pass22", "Edit#Pass33")};
         Click(Users(), Edit, Admin + 1);
-        EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{NoReset});
-        EXPECT_TRUE(UserRecordsEqual(Account(Admin).GetRec(), Before));
-
-        const struct {
-            double Lifetime; // seconds
-            bool Refused;
-        } Cases[] = {{10 * Day * 86400, true}, {10.9 * Day * 86400, true}, {11.5 * Day * 86400, false},
-                     {0, false}};
-        for (const auto &C : Cases) {
-            SCOPED_TRACE(C.Lifetime);
-            const int64_t Saved = Base().Policy().PswdValiditySec();
-            Dialogs.Shown.clear();
-            FormAdminPanel->SEDurationExpired->setValue(C.Lifetime);
-            FormAdminPanel->SEMinPswdLen->setValue(9);
-            FormAdminPanel->ButtonSave->click();
-            EXPECT_EQ(Dialogs.ShownOf("message"), C.Refused ? std::vector<std::string>{TooShort}
-                                                            : std::vector<std::string>{});
-            EXPECT_EQ(Base().Policy().PswdValiditySec(), C.Refused ? Saved : std::llround(C.Lifetime));
-            EXPECT_EQ(Base().Policy().MinLength(), C.Refused ? 8 : 9); // nothing of the page
-            Base().Policy().SetMinLength(8);
-        }
+        EXPECT_EQ(Dialogs.ShownOf("modal"), (std::vector<std::string>{"Редактировать учетную запись",
+                                                                       "Сменить пароль", "Сменить пароль"}));
+        EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{"Неверный текущий пароль"});
+        EXPECT_EQ(Account(Admin).GetStatusText(), "Активная");
     });
-    // The way in the panel leaves open.
-    EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
-    // Another account's password is reset as ever.
-    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    EXPECT_EQ(Base().Login("admin", "Edit#Pass33"), curValid);
+    EXPECT_TRUE(StoredAsInMemory());
+
+    // Another account's password is reset as ever: asked first, then a temporary one.
     OpenPanel([&] {
+        Dialogs.Shown.clear();
         Dialogs.Answers = {true};
         Dialogs.Modals = {[](QDialog &) { FormChangePswd->reject(); }};
         Click(Users(), Reset, UserOperator + 1);
-        EXPECT_EQ(Dialogs.Shown.back(), "modal: Установить временный пароль");
+        EXPECT_EQ(Dialogs.Shown, (std::vector<std::string>{"warning-yes-no: Сбросить пароль пользователя Operator?",
+                                                           "modal: Установить временный пароль"}));
     });
+}
+
+TEST_F(AdminPanelTest, WrongCurrentPasswordsThatBlockTheAdministratorLogHimOutAndCloseThePanel)
+{
+    const struct {
+        const char *Route;
+        std::function<void()> TryFiveTimes;
+    } Routes[] = {{"his row",
+                   [&] {
+                       for (int I = 0; I < 5; ++I) {
+                           Dialogs.Modals = {ChangePassword("Wrong#Pass1", "Own#Pass22")};
+                           Click(Users(), Reset, Admin + 1);
+                       }
+                   }},
+                  {"the editor", [&] {
+                       QSignalSpy EditorClosed(FormAddEditUser, &QDialog::rejected);
+                       Dialogs.Modals = {[](QDialog &) {
+                           for (int I = 0; I < 5; ++I) FormAddEditUser->ButtonTempPassword->click();
+                       }};
+                       for (int I = 0; I < 5; ++I)
+                           Dialogs.Modals.push_back(ChangePassword("Wrong#Pass1", "Own#Pass22"));
+                       Click(Users(), Edit, Admin + 1);
+                       EXPECT_EQ(EditorClosed.count(), 1);
+                   }}};
+    for (const auto &R : Routes) {
+        SCOPED_TRACE(R.Route);
+        Account(Admin).SetTempBlockUntil(0);
+        ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+        QSignalSpy PanelClosed(FormAdminPanel, &QDialog::rejected);
+        Dialogs.Shown.clear();
+        OpenPanel(R.TryFiveTimes);
+        EXPECT_EQ(Base().CurUserIndex(), -1);
+        EXPECT_TRUE(Account(Admin).IsTempBlocked());
+        EXPECT_EQ(Dialogs.ShownOf("message").back(),
+                  "Учетная запись временно заблокирована.\nВремя разблокировки: " +
+                      DateTimeText(Account(Admin).TempBlockUntil()));
+        EXPECT_EQ(PanelClosed.count(), 1);
+    }
+}
+
+TEST_F(AdminPanelTest, APasswordLifetimeThatShutsOutTheAccountLoggedInIsRefusedWithTheWayOut)
+{
+    const std::string TooSoon = "Нельзя установить срок действия пароля, при котором пароль учетной записи, под "
+                                "которой выполнен вход, истекает ранее чем через сутки.";
+    const std::string ChangeFirst = TooSoon + " Сначала смените свой пароль кнопкой \"Сброс пароля\" в строке "
+                                              "своей учетной записи на странице \"Пользователи\".";
+    // Not even a new password of his own outlives such a lifetime.
+    const std::string UnderADay = TooSoon + " Срок действия пароля должен превышать сутки.";
+    const double Day = 86400;
+    AdvanceSec(10 * Day); // the administrator's password is ten days old
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    OpenPanel([&] {
+        const struct {
+            double Lifetime; // seconds
+            std::string Refusal;
+        } Cases[] = {{10 * Day, ChangeFirst}, {10.9 * Day, ChangeFirst}, {0.5 * Day, UnderADay}, {11.5 * Day, ""},
+                     {0, ""}};
+        // Each lifetime saved, or refused with nothing of the page saved.
+        const auto Save = [&](double Lifetime, const std::string &Refusal) {
+            SCOPED_TRACE(Lifetime);
+            const int64_t Saved = Base().Policy().PswdValiditySec();
+            Dialogs.Shown.clear();
+            FormAdminPanel->SEDurationExpired->setValue(Lifetime);
+            FormAdminPanel->SEMinPswdLen->setValue(9);
+            FormAdminPanel->ButtonSave->click();
+            EXPECT_EQ(Dialogs.ShownOf("message"),
+                      Refusal.empty() ? std::vector<std::string>{} : std::vector<std::string>{Refusal});
+            EXPECT_EQ(Base().Policy().PswdValiditySec(), Refusal.empty() ? std::llround(Lifetime) : Saved);
+            EXPECT_EQ(Base().Policy().MinLength(), Refusal.empty() ? 9 : 8);
+            Base().Policy().SetMinLength(8);
+        };
+        for (const auto &C : Cases) Save(C.Lifetime, C.Refusal);
+        // The way the refusal names: a new password of his own, then the lifetime.
+        Dialogs.Modals = {ChangePassword("Adm1n!pass", "Own#Pass22")};
+        Click(Users(), Reset, Admin + 1);
+        Save(0.5 * Day, UnderADay);
+        Save(5 * Day, "");
+    });
+    EXPECT_EQ(Base().Login("admin", "Own#Pass22"), curValid);
 }
 
 TEST_F(AdminPanelTest, ARoleChangeTheRoleFilesWillNotKeepIsSaid)

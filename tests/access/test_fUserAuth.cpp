@@ -18,6 +18,7 @@ namespace {
 QColor InfoColour() { return FormAuth->LabelLoginInfo->palette().color(QPalette::WindowText); }
 std::string InfoText() { return FormAuth->LabelLoginInfo->text().toStdString(); }
 const QColor Red(255, 0, 0), Green(0, 128, 0);
+const std::string PasswordExpired = "Истек срок действия пароля. Для входа требуется сменить пароль.";
 
 class LoginDialogTest : public TAccessWindowsFixture {
 protected:
@@ -125,7 +126,7 @@ TEST_F(LoginDialogTest, EveryResultHasItsText)
              Base().Policy().SetPswdValiditySec(60);
              AdvanceSec(61);
          }, "Engineer",
-         "6095", "Истек срок действия пароля", {}},
+         "6095", PasswordExpired, {"message: " + PasswordExpired, "modal: Сменить пароль"}},
     };
     for (const auto &C : Cases) {
         SCOPED_TRACE(C.What);
@@ -214,6 +215,77 @@ TEST_F(LoginDialogTest, InactiveAccountIsActivatedThroughThePasswordDialog)
                       }};
     EXPECT_EQ(FormAuth->ShowLogin(), QDialog::Accepted);
     EXPECT_EQ(Base().CurUserIndex(), UserOperator);
+}
+
+TEST_F(LoginDialogTest, AnExpiredPasswordIsRenewedAtTheLoginAndTheLoneAdministratorGetsBackIn)
+{
+    // The only administrator, whose password has outlived the default 90 days.
+    const int32_t Admin = AddAdministrator("admin", "Adm1n!pass", "");
+    AdvanceSec(91 * 86400.0);
+    const TUserRecord Before = Account(Admin).GetRec();
+    // What the user does in the password dialog.
+    const auto Change = [](const char *Current, const char *New) {
+        return [Current, New](QDialog &W) {
+            EXPECT_EQ(&W, FormChangePswd);
+            EXPECT_EQ(FormChangePswd->Mode(), TFormChngPswdMode::cfmChange);
+            EXPECT_EQ(FormChangePswd->EditLogin->text().toStdString(), "admin");
+            FormChangePswd->EditOldPswd->setText(Current);
+            FormChangePswd->EditNewPswd1->setText(New);
+            FormChangePswd->EditNewPswd2->setText(New);
+            FormChangePswd->ButtonSave->click();
+        };
+    };
+
+    // Cancelled: the account is as it was, and the next login says the same.
+    Dialogs.Modals = {TypeLogin("admin", "Adm1n!pass"), [](QDialog &) { FormChangePswd->ButtonCancel->click(); }};
+    EXPECT_EQ(FormAuth->ShowLogin(), QDialog::Rejected);
+    EXPECT_EQ(Dialogs.ShownOf("message"), std::vector<std::string>{PasswordExpired});
+    EXPECT_EQ(InfoText(), PasswordExpired);
+    EXPECT_TRUE(UserRecordsEqual(Account(Admin).GetRec(), Before));
+
+    // The dialog asks for the current password, applies the rules and keeps
+    // the history; what it refuses leaves it open and the account as it was.
+    const struct {
+        const char *What, *Current, *New, *Refusal;
+    } Refused[] = {{"wrong current password", "Wrong!pass1", "Fresh#Pass2", "Неверный текущий пароль"},
+                   {"against the rules", "Adm1n!pass", "short", "Пароль не соответствует установленным требованиям."},
+                   {"the expired one again", "Adm1n!pass", "Adm1n!pass",
+                    "Пароль совпадает с одним из ранее использованных"}};
+    for (const auto &R : Refused) {
+        SCOPED_TRACE(R.What);
+        Dialogs.Shown.clear();
+        Dialogs.Modals = {TypeLogin("admin", "Adm1n!pass"), [&](QDialog &W) {
+                              Change(R.Current, R.New)(W);
+                              EXPECT_NE(W.result(), QDialog::Accepted);
+                          }};
+        FormAuth->ShowLogin();
+        EXPECT_EQ(Dialogs.ShownOf("message"), (std::vector<std::string>{PasswordExpired, R.Refusal}));
+        EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curPswdExpired);
+    }
+
+    // Saved: he logs in with the new password, and the panel opens for him.
+    Dialogs.Shown.clear();
+    Dialogs.Modals = {[](QDialog &W) {
+                          TypeLogin("admin", "Adm1n!pass")(W);
+                          EXPECT_EQ(InfoText(), "Пароль изменен. Выполните вход с новым паролем.");
+                          EXPECT_EQ(W.result(), QDialog::Rejected);
+                          TypeLogin("admin", "Fresh#Pass2")(W);
+                      },
+                      Change("Adm1n!pass", "Fresh#Pass2"),
+                      [&](QDialog &) { EXPECT_EQ(Base().CurUserIndex(), Admin); }};
+    ClickLabel();
+    EXPECT_EQ(Dialogs.ShownOf("modal"),
+              (std::vector<std::string>{"Авторизоваться", "Сменить пароль", "Панель администратора"}));
+    EXPECT_DOUBLE_EQ(Account(Admin).ActivationDeadline(), 0);
+    EXPECT_EQ(Base().Login("admin", "Fresh#Pass2"), curValid);
+
+    // An account whose validity has ended stays shut.
+    Account(UserEngineer).SetAccExpiry(Clock - 1);
+    Dialogs.Shown.clear();
+    Dialogs.Modals = {TypeLogin("Engineer", "6095")};
+    FormAuth->ShowLogin();
+    EXPECT_EQ(Dialogs.ShownOf("modal"), std::vector<std::string>{"Авторизоваться"});
+    EXPECT_EQ(InfoText(), "Истек срок действия учетной записи");
 }
 
 TEST_F(LoginDialogTest, FailedChangeOfUserKeepsThePreviousOne)

@@ -59,6 +59,28 @@ TEST_F(DataFilesTest, AReplacedFileIsOnDiskWithItsFolderAfterTheRename)
     }
 }
 
+TEST_F(DataFilesTest, AFolderMadeIsOnDiskWithTheFolderThatHoldsIt)
+{
+    const std::string Canonical = fs::canonical(Root).string();
+    std::vector<std::string> Synced;
+    DiskWatch::BeforeSync = [&](const std::string &Path) {
+        Synced.push_back(Path);
+        return 0;
+    };
+    // Each folder made, parents included, is an entry of the folder above it.
+    ForceDirectories(Root + "/a/b/data/");
+    EXPECT_EQ(Synced, (std::vector<std::string>{Canonical, Canonical + "/a", Canonical + "/a/b"}));
+    // Folders that exist are left as they are.
+    Synced.clear();
+    ForceDirectories(Root + "/a/b/data/");
+    EXPECT_TRUE(Synced.empty());
+
+    // A folder that cannot be put on disk is not made, and the file in it is not saved.
+    DiskWatch::BeforeSync = [&](const std::string &Path) { return Path == Canonical ? EIO : 0; };
+    EXPECT_THROW(ForceDirectories(Root + "/c/"), EInOutError);
+    EXPECT_FALSE(EnsureFolderFor(Root + "/d/udb"));
+}
+
 TEST_F(DataFilesTest, FoldersMadeAreTheOwnersOnlyWhateverTheMask)
 {
     const fs::perms Owner = fs::perms::owner_all;
