@@ -1,6 +1,7 @@
 #include "uRunWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -106,6 +107,19 @@ bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
     return TToolWindow::eventFilter(Watched, Event);
 }
 
+// The title bar's close button and Alt+F4 hide the window only when something
+// else ends the wait: its own countdown, or nothing at all for the delay
+// window, which has no button. Hidden while only "Далее" could end it, the
+// window would leave the run waiting on nothing.
+void TRunWindowBase::closeEvent(QCloseEvent *Event)
+{
+    if (NextButton && !(CountdownRunning() && CountdownEndsThisShowing())) {
+        Event->ignore();
+        return;
+    }
+    TToolWindow::closeEvent(Event);
+}
+
 // The question answered may have closed the main window ("Закрыть
 // программу?"): the window then stays unshown. Shown now, it would stand
 // alone for a run that is freed, and keep the program from ending.
@@ -143,18 +157,23 @@ void TRunWindowBase::ResumeRun()
 
 void TRunWindowBase::BeginCountdown() { CountingFor = NextShowing; }
 
+bool TRunWindowBase::CountdownEndsThisShowing() const
+{
+    return CountingFor == Showing || CountingFor == NextShowing;
+}
+
 void TRunWindowBase::ResumeAfterCountdown()
 {
-    if (CountingFor == Showing || CountingFor == NextShowing)
+    if (CountdownEndsThisShowing())
         ResumeRun();
 }
 
 QPushButton *TRunWindowBase::NewNextButton()
 {
-    auto *Button = new QPushButton("Далее", this);
-    Button->setDefault(true);
-    Button->setAutoDefault(true);
-    return Button;
+    NextButton = new QPushButton("Далее", this);
+    NextButton->setDefault(true);
+    NextButton->setAutoDefault(true);
+    return NextButton;
 }
 
 void TRunWindowBase::LayOut(QWidget *Body, QWidget *Link, QWidget *Button)

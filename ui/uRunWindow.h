@@ -52,6 +52,8 @@ protected:
     // waiting for its operator.
     void BeginCountdown();
     void ResumeAfterCountdown();
+    // The countdown of the message window runs (feedback wait included).
+    virtual bool CountdownRunning() const { return false; }
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
     // error that escapes it is shown in the error dialog.
     template <class F>
@@ -63,9 +65,13 @@ protected:
 
     bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    // The window manager's close leaves open a window that only "Далее" can
+    // end the wait of.
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     QPushButton *NewNextButton();
+    bool CountdownEndsThisShowing() const;
     void BringToTop();
     // Shows the window now, or once no modal window is open.
     void AppearWhenFree();
@@ -78,6 +84,8 @@ private:
 
     uint64_t Showing = 0;
     uint64_t CountingFor = 0;
+
+    QPushButton *NextButton = nullptr;
 };
 
 #include <QPushButton>

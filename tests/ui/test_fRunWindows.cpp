@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -39,6 +40,10 @@ using Lines = std::vector<std::string>;
 namespace {
 
 std::string Text(const QLabel *L) { return L->text().toStdString(); }
+
+// The title bar's close button and Alt+F4 reach a window as the window
+// system's close; true when the window accepted it.
+bool CloseFromTheWindowManager(QWidget &Window) { return Window.windowHandle()->close(); }
 
 // The main window with the four run-time windows, as the program has them,
 // and a diagram: start -> one block -> end, one step per tick.
@@ -333,6 +338,78 @@ TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
     Timer.ShowForRun();
     QTest::keyClick(&Timer, Qt::Key_Escape);
     EXPECT_TRUE(Timer.isVisible());
+}
+
+// The title bar's close button and Alt+F4 would hide a window whose "Далее"
+// alone ends the run's wait, and the run would wait on nothing: the window
+// stays open and waiting, as it does for Escape. A window whose own countdown
+// ends the wait is hidden, and the countdown resumes the run.
+TEST_F(RunWindows, TheWindowManagersCloseHidesOnlyAWindowWhoseCountdownEndsTheWait)
+{
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 4; ++I)
+        Connect(I, 1, I + 1);
+    RunProgram();
+    const std::pair<TRunWindowBase *, QPushButton *> Waits[] = {
+        {&Input, Input.BitBtn1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}};
+    for (const auto &[Window, Next] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        Ticks(2);
+        ASSERT_TRUE(Window->isVisible());
+        const Lines Before = Trace();
+        EXPECT_FALSE(CloseFromTheWindowManager(*Window));
+        EXPECT_TRUE(Window->isVisible());
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_EQ(D->EditState, esRunning);
+        Next->click();
+    }
+    EXPECT_TRUE(RunEnds());
+
+    const struct {
+        int32_t Kind;
+        TRunWindowBase *Window;
+        std::function<void()> Tick;
+    } Countdowns[] = {{bkMessage, &Message, [this] { Message.Timer1Timer(); }},
+                      {bkDelay, &Timer, [this] { Timer.Timer1Timer(); }}};
+    for (const auto &C : Countdowns) {
+        D->Clear();
+        TBDiagObject &B = Chain(C.Kind, {"Wait"});
+        B.UseDelay = true;
+        B.Delay = 1;
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(C.Window->isVisible()) << C.Kind;
+        EXPECT_TRUE(CloseFromTheWindowManager(*C.Window)) << C.Kind;
+        EXPECT_FALSE(C.Window->isVisible()) << C.Kind;
+        EXPECT_FALSE(RunEnds()) << C.Kind;
+        C.Tick();
+        C.Tick();
+        EXPECT_TRUE(RunEnds()) << C.Kind;
+    }
+
+    // A countdown left running by a stopped run does not end the wait of the
+    // message window shown again without one: that window stays.
+    D->Clear();
+    TBDiagObject &M = Chain(bkMessage, {"Wait"});
+    M.UseDelay = true;
+    M.Delay = 5;
+    RunProgram();
+    Ticks(1);
+    StopProgram();
+    M.UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.Counting);
+    EXPECT_FALSE(CloseFromTheWindowManager(Message));
+    EXPECT_TRUE(Message.isVisible());
+    Message.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
 }
 
 TEST_F(RunWindows, MessageCountdownTicksDownAndResumes)
