@@ -2,16 +2,25 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <vector>
 
 #include "fMain.h"
 #include "uDialogs.h"
 #include "uKDSCore.h"
 #include "uRunEngine.h"
+
+TMillisecondClock RunWindowClock = [] {
+    using namespace std::chrono;
+    return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+};
 
 TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Parent)
 {
@@ -20,9 +29,17 @@ TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Pare
     setCursor(Qt::PointingHandCursor);
 }
 
+void TLinkLabel::mousePressEvent(QMouseEvent *Event)
+{
+    Pressed = Event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(Event);
+}
+
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+    const bool Click = Pressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+    Pressed = false;
+    if (Click)
         emit clicked();
     QLabel::mouseReleaseEvent(Event);
 }
@@ -39,6 +56,20 @@ std::vector<TRunWindowBase *> &StackOrder()
 
 // A countdown started before its window is shown belongs to the next showing.
 constexpr uint64_t NextShowing = UINT64_MAX;
+
+// What begins a click or a key on a control; a release completes only what
+// its press began.
+bool IsInput(const QEvent &Event)
+{
+    switch (Event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -99,12 +130,31 @@ void TRunWindowBase::StopWaitingForModal()
 }
 
 // Once the modal window has closed, another may be open (the one it was
-// opened over): the window waits for that one in turn.
+// opened over): the window waits for that one in turn. The other objects
+// watched are the window's own controls.
 bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == ModalWindow && Event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
+    if (Watched == ModalWindow) {
+        if (Event->type() == QEvent::Hide)
+            QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
+    } else if (IsInput(*Event) && JustAppeared()) {
+        return true;
+    }
     return TToolWindow::eventFilter(Watched, Event);
+}
+
+void TRunWindowBase::TakeNoEarlyInput(QWidget *Control) { Control->installEventFilter(this); }
+
+bool TRunWindowBase::JustAppeared() const { return RunWindowClock() < AnswersFrom; }
+
+// Enter presses the default button, which the key would reach unseen.
+void TRunWindowBase::keyPressEvent(QKeyEvent *Event)
+{
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && JustAppeared()) {
+        Event->accept();
+        return;
+    }
+    TToolWindow::keyPressEvent(Event);
 }
 
 // The title bar's close button and Alt+F4 hide the window only when something
@@ -143,6 +193,7 @@ void TRunWindowBase::Appear()
     show();
     raise();
     BringToTop();
+    AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void TRunWindowBase::ResumeRun()
@@ -173,6 +224,7 @@ QPushButton *TRunWindowBase::NewNextButton()
     NextButton = new QPushButton("Далее", this);
     NextButton->setDefault(true);
     NextButton->setAutoDefault(true);
+    TakeNoEarlyInput(NextButton);
     return NextButton;
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
@@ -57,6 +59,10 @@ public:
     TFormTimer Timer;
     TBDiag *D = nullptr;
 
+    const TMillisecondClock SavedClock = RunWindowClock;
+    const TStartDetached SavedStartDetached = StartDetached;
+    const int SavedDoubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+
     void SetUp() override
     {
         FormMain = &Main;
@@ -75,6 +81,9 @@ public:
         FormOutput = nullptr;
         FormMessage = nullptr;
         FormTimer = nullptr;
+        RunWindowClock = SavedClock;
+        StartDetached = SavedStartDetached;
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(SavedDoubleClickInterval);
     }
 
     TBDiagObject &Block(int32_t Kind, const Lines &IntStr = {}) { return AddTestBlock(*D, Kind, IntStr); }
@@ -338,6 +347,86 @@ TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
     Timer.ShowForRun();
     QTest::keyClick(&Timer, Qt::Key_Escape);
     EXPECT_TRUE(Timer.isVisible());
+}
+
+// An operator double-clicks "Далее" and the next window appears under the
+// pointer within the double-click time: the second click, or a second Enter,
+// must not answer it unread. For the toolkit's double-click interval after a
+// window appears its controls take no click and no key, and it takes no Enter;
+// then it answers as before. Each showing counts from its own appearance.
+TEST_F(RunWindows, ARunWindowTakesNoClickNorEnterWithinTheDoubleClickIntervalAfterItAppears)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    std::vector<std::vector<std::string>> Opened;
+    StartDetached = [&](const std::vector<std::string> &Args) { Opened.push_back(Args); };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    for (int32_t Kind : {bkInput, bkInput, bkOutput, bkMessage}) {
+        TBDiagObject &B = Block(Kind, {"a"});
+        B.UseDelay = false;
+        B.URLpath = "/docs/pump";
+    }
+    Block(bkEnd);
+    for (int32_t I = 0; I < 5; ++I)
+        Connect(I, 1, I + 1);
+    const struct {
+        TRunWindowBase *Window;
+        QPushButton *Next;
+        TLinkLabel *Link;
+        QWidget *Focus;
+        bool EnterAnswers; // else a click on "Далее"
+    } Waits[] = {{&Input, Input.BitBtn1, Input.Label1, Input.StringGrid1, true},
+                 {&Input, Input.BitBtn1, Input.Label1, Input.StringGrid1, false},
+                 {&Output, Output.BitBtn1, Output.Label1, &Output, true},
+                 {&Message, Message.BitBtn1, Message.Label2, &Message, false}};
+    RunProgram();
+    for (const auto &W : Waits) {
+        SCOPED_TRACE(W.Window->objectName().toStdString() + " at " + std::to_string(Now));
+        Ticks(2);
+        ASSERT_TRUE(W.Window->isVisible());
+        const int64_t Appeared = Now;
+        const Lines Before = Trace();
+        for (int64_t Later : {0, 100, 249}) {
+            Now = Appeared + Later;
+            QTest::mouseClick(W.Next, Qt::LeftButton);
+            QTest::mouseDClick(W.Next, Qt::LeftButton);
+            QTest::mouseClick(W.Link, Qt::LeftButton);
+            for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+                QTest::keyClick(W.Next, Key);
+            for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(W.Focus, Key);
+                QTest::keyClick(W.Window, Key);
+            }
+            EXPECT_TRUE(W.Window->isVisible()) << Later;
+        }
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_TRUE(Opened.empty());
+
+        Now = Appeared + 250;
+        QTest::mouseClick(W.Link, Qt::LeftButton);
+        EXPECT_EQ(Opened.size(), 1u);
+        Opened.clear();
+        if (W.EnterAnswers)
+            QTest::keyClick(W.Focus, Qt::Key_Return);
+        else
+            QTest::mouseClick(W.Next, Qt::LeftButton);
+        EXPECT_FALSE(W.Window->isVisible());
+    }
+    EXPECT_TRUE(RunEnds());
+
+    // On the program's own clock the interval runs out as well.
+    RunWindowClock = SavedClock;
+    Output.SetLines({"a = 1"});
+    Output.ShowForRun();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(Output.BitBtn1, Qt::LeftButton);
+            return !Output.isVisible();
+        },
+        10000));
 }
 
 // The title bar's close button and Alt+F4 would hide a window whose "Далее"
