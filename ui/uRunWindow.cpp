@@ -6,9 +6,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -183,12 +185,19 @@ void TRunWindowBase::AppearOnceModalClosed()
     AppearWhenFree();
 }
 
+// The client area is placed, not the frame: until the window manager has
+// framed the window its frame is not known, and a position meant for the
+// frame would put the window elsewhere at each showing. A window widened
+// for its contents stays on the screen.
 void TRunWindowBase::Appear()
 {
     if (FormMain) {
-        QRect Frame = frameGeometry();
-        Frame.moveCenter(FormMain->frameGeometry().center());
-        move(Frame.topLeft());
+        QRect Client = geometry();
+        Client.moveCenter(FormMain->frameGeometry().center());
+        const QRect Area = FormMain->screen()->availableGeometry();
+        Client.moveLeft(
+            std::clamp(Client.left(), Area.left(), std::max(Area.left(), Area.right() + 1 - Client.width())));
+        setGeometry(Client);
     }
     show();
     raise();

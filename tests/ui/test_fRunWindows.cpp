@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTest>
@@ -959,6 +960,47 @@ TEST_F(RunWindows, InputColumnsAreAtLeastAsWideAsTheirHeadings)
         EXPECT_GE(Input.StringGrid1->columnWidth(C), 80) << C;
         EXPECT_GE(Input.StringGrid1->columnWidth(C), Header->sectionSizeHint(C)) << C;
     }
+}
+
+// Two names that differ only at their ends must both show whole: the name
+// column fits the longest name shown and the window widens with it, never
+// below its first size; past the screen's width the grid scrolls sideways.
+// Each name's tool tip holds it whole, and the operator may widen the window.
+TEST_F(RunWindows, TheInputWindowShowsEveryNameWhole)
+{
+    const QTableWidget &Grid = *Input.StringGrid1;
+    auto show = [&](const Lines &Names) {
+        std::vector<TInputRow> Rows;
+        for (const std::string &Name : Names)
+            Rows.push_back({Name, "1", "No Comment"});
+        Input.SetRows(Rows);
+        Input.ShowForRun();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Input));
+        QApplication::processEvents();
+        for (int R = 0; R < int(Names.size()); ++R)
+            EXPECT_EQ(Grid.item(R, 0)->toolTip().toStdString(), Names[R]);
+        EXPECT_GE(Grid.columnWidth(0), static_cast<const QAbstractItemView &>(Grid).sizeHintForColumn(0));
+    };
+    show({"температура_подачи_насоса_1", "температура_подачи_насоса_2"});
+    EXPECT_GT(Input.width(), 313);
+    EXPECT_EQ(Grid.horizontalScrollBar()->maximum(), 0); // every column in view
+    EXPECT_GT(Input.maximumWidth(), Input.width());
+
+    show({"a"});
+    EXPECT_EQ(Input.size(), QSize(313, 153));
+    EXPECT_EQ(Input.minimumSize(), QSize(313, 153));
+
+    std::string Endless;
+    for (int I = 0; I < 40; ++I)
+        Endless += "температура_подачи_";
+    const QRect Screen = Main.screen()->availableGeometry();
+    Main.setGeometry(QRect(Screen.topLeft(), QSize(400, 300))); // the main window off the screen's centre
+    show({Endless, "a"});
+    EXPECT_LE(Input.frameGeometry().width(), Screen.width());
+    EXPECT_GE(Input.geometry().left(), Screen.left());
+    EXPECT_LE(Input.geometry().right(), Screen.right());
+    EXPECT_GT(Grid.horizontalScrollBar()->maximum(), 0);
+    Input.hide();
 }
 
 TEST_F(RunWindows, LinkLabelsOpenTheDocumentOfTheRunningBlock)
