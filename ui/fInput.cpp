@@ -1,6 +1,9 @@
 #include "fInput.h"
 
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -69,7 +72,9 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
 {
     setObjectName("FormInput");
     setWindowTitle("Ввод");
-    setFixedSize(313, 153);
+    // Its first size is the smallest; it widens with the names it shows.
+    setMinimumSize(313, 153);
+    resize(minimumSize());
     StringGrid1 = new QTableWidget(0, 3, this);
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setWordWrap(false);
@@ -84,10 +89,32 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
 void TFormInput::FormCreate()
 {
     StringGrid1->setHorizontalHeaderLabels({"Переменная", "Значение", "Комментарий"});
-    // No narrower than the default width, nor than the heading.
-    QHeaderView *Header = StringGrid1->horizontalHeader();
     for (int C = 0; C < StringGrid1->columnCount(); ++C)
-        StringGrid1->setColumnWidth(C, std::max(Header->defaultSectionSize(), Header->sectionSizeHint(C)));
+        StringGrid1->setColumnWidth(C, HeadingWidth(C));
+}
+
+// No narrower than the default width, nor than the heading.
+int TFormInput::HeadingWidth(int Column) const
+{
+    const QHeaderView *Header = StringGrid1->horizontalHeader();
+    return std::max(Header->defaultSectionSize(), Header->sectionSizeHint(Column));
+}
+
+// Names that differ only at their ends must both show whole: the name column
+// fits the longest, and the window widens to show every column, up to the
+// screen's width; past that the grid scrolls sideways. Room is kept for the
+// vertical scroll bar that many rows bring.
+void TFormInput::FitWidthToNames()
+{
+    StringGrid1->resizeColumnToContents(0);
+    StringGrid1->setColumnWidth(0, std::max(StringGrid1->columnWidth(0), HeadingWidth(0)));
+    const QMargins Margins = layout()->contentsMargins();
+    const int Needed = Margins.left() + StringGrid1->horizontalHeader()->length() +
+                       2 * StringGrid1->frameWidth() +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, StringGrid1) + Margins.right();
+    const int Decoration = frameGeometry().width() - width();
+    const int Room = screen()->availableGeometry().width() - Decoration;
+    resize(std::max(minimumWidth(), std::min(Needed, Room)), height());
 }
 
 void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
@@ -97,12 +124,14 @@ void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
     for (int R = 0; R < int(Rows.size()); ++R) {
         auto *Name = new QTableWidgetItem(QString::fromStdString(Rows[R].Name));
         Name->setFlags(Name->flags() & ~Qt::ItemIsEditable);
+        Name->setToolTip(Name->text());
         StringGrid1->setItem(R, 0, Name);
         auto *Value = new QTableWidgetItem(QString::fromStdString(Rows[R].Value));
         Value->setData(ShownText, Value->text());
         StringGrid1->setItem(R, 1, Value);
         StringGrid1->setItem(R, 2, new QTableWidgetItem(QString::fromStdString(Rows[R].Comment)));
     }
+    FitWidthToNames();
 }
 
 void TFormInput::BitBtn1Click()

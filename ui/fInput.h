@@ -20,12 +20,17 @@ public:
     void BitBtn1Click();
     void Label1Click();
 
-    // Rows under the headings: name, value, comment; names cannot be edited.
+    // Rows under the headings: name, value, comment; names cannot be edited,
+    // and each shows whole in its tool tip.
     void SetRows(const std::vector<TInputRow> &Rows);
 
     QTableWidget *StringGrid1 = nullptr;
     QPushButton *BitBtn1 = nullptr;
     TLinkLabel *Label1 = nullptr;
+
+private:
+    int HeadingWidth(int Column) const;
+    void FitWidthToNames();
 };
 
 extern TFormInput *FormInput;

@@ -46,6 +46,9 @@ public:
     std::string FeedbackTag;
     std::string FeedbackValue;
 
+protected:
+    bool CountdownRunning() const override { return Counting; }
+
 private:
     // A feedback read that keeps failing is reported once per wait; the
     // countdown label tells whether the last read failed.

@@ -1,16 +1,28 @@
 #include "uRunWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "fMain.h"
 #include "uDialogs.h"
 #include "uKDSCore.h"
 #include "uRunEngine.h"
+
+TMillisecondClock RunWindowClock = [] {
+    using namespace std::chrono;
+    return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+};
 
 TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Parent)
 {
@@ -19,9 +31,17 @@ TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Pare
     setCursor(Qt::PointingHandCursor);
 }
 
+void TLinkLabel::mousePressEvent(QMouseEvent *Event)
+{
+    Pressed = Event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(Event);
+}
+
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 {
-    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+    const bool Click = Pressed && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+    Pressed = false;
+    if (Click)
         emit clicked();
     QLabel::mouseReleaseEvent(Event);
 }
@@ -38,6 +58,20 @@ std::vector<TRunWindowBase *> &StackOrder()
 
 // A countdown started before its window is shown belongs to the next showing.
 constexpr uint64_t NextShowing = UINT64_MAX;
+
+// What begins a click or a key on a control; a release completes only what
+// its press began.
+bool IsInput(const QEvent &Event)
+{
+    switch (Event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -98,12 +132,44 @@ void TRunWindowBase::StopWaitingForModal()
 }
 
 // Once the modal window has closed, another may be open (the one it was
-// opened over): the window waits for that one in turn.
+// opened over): the window waits for that one in turn. The other objects
+// watched are the window's own controls.
 bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == ModalWindow && Event->type() == QEvent::Hide)
-        QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
+    if (Watched == ModalWindow) {
+        if (Event->type() == QEvent::Hide)
+            QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
+    } else if (IsInput(*Event) && JustAppeared()) {
+        return true;
+    }
     return TToolWindow::eventFilter(Watched, Event);
+}
+
+void TRunWindowBase::TakeNoEarlyInput(QWidget *Control) { Control->installEventFilter(this); }
+
+bool TRunWindowBase::JustAppeared() const { return RunWindowClock() < AnswersFrom; }
+
+// Enter presses the default button, which the key would reach unseen.
+void TRunWindowBase::keyPressEvent(QKeyEvent *Event)
+{
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && JustAppeared()) {
+        Event->accept();
+        return;
+    }
+    TToolWindow::keyPressEvent(Event);
+}
+
+// The title bar's close button and Alt+F4 hide the window only when something
+// else ends the wait: its own countdown, or nothing at all for the delay
+// window, which has no button. Hidden while only "Далее" could end it, the
+// window would leave the run waiting on nothing.
+void TRunWindowBase::closeEvent(QCloseEvent *Event)
+{
+    if (NextButton && !(CountdownRunning() && CountdownEndsThisShowing())) {
+        Event->ignore();
+        return;
+    }
+    TToolWindow::closeEvent(Event);
 }
 
 // The question answered may have closed the main window ("Закрыть
@@ -119,16 +185,24 @@ void TRunWindowBase::AppearOnceModalClosed()
     AppearWhenFree();
 }
 
+// The client area is placed, not the frame: until the window manager has
+// framed the window its frame is not known, and a position meant for the
+// frame would put the window elsewhere at each showing. A window widened
+// for its contents stays on the screen.
 void TRunWindowBase::Appear()
 {
     if (FormMain) {
-        QRect Frame = frameGeometry();
-        Frame.moveCenter(FormMain->frameGeometry().center());
-        move(Frame.topLeft());
+        QRect Client = geometry();
+        Client.moveCenter(FormMain->frameGeometry().center());
+        const QRect Area = FormMain->screen()->availableGeometry();
+        Client.moveLeft(
+            std::clamp(Client.left(), Area.left(), std::max(Area.left(), Area.right() + 1 - Client.width())));
+        setGeometry(Client);
     }
     show();
     raise();
     BringToTop();
+    AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void TRunWindowBase::ResumeRun()
@@ -143,18 +217,24 @@ void TRunWindowBase::ResumeRun()
 
 void TRunWindowBase::BeginCountdown() { CountingFor = NextShowing; }
 
+bool TRunWindowBase::CountdownEndsThisShowing() const
+{
+    return CountingFor == Showing || CountingFor == NextShowing;
+}
+
 void TRunWindowBase::ResumeAfterCountdown()
 {
-    if (CountingFor == Showing || CountingFor == NextShowing)
+    if (CountdownEndsThisShowing())
         ResumeRun();
 }
 
 QPushButton *TRunWindowBase::NewNextButton()
 {
-    auto *Button = new QPushButton("Далее", this);
-    Button->setDefault(true);
-    Button->setAutoDefault(true);
-    return Button;
+    NextButton = new QPushButton("Далее", this);
+    NextButton->setDefault(true);
+    NextButton->setAutoDefault(true);
+    TakeNoEarlyInput(NextButton);
+    return NextButton;
 }
 
 void TRunWindowBase::LayOut(QWidget *Body, QWidget *Link, QWidget *Button)

@@ -6,10 +6,15 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
 #include "uToolWindow.h"
 
 class QPushButton;
+
+// The run-time windows' clock, in milliseconds; tests drive it.
+using TMillisecondClock = std::function<int64_t()>;
+extern TMillisecondClock RunWindowClock;
 
 // A label that reports a click, drawn as a link.
 class TLinkLabel : public QLabel {
@@ -21,7 +26,13 @@ signals:
     void clicked();
 
 protected:
+    // A click is a press and a release on the label: a release alone (the
+    // press went to no one) is none.
+    void mousePressEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
+
+private:
+    bool Pressed = false;
 };
 
 class TRunWindowBase : public TToolWindow {
@@ -52,8 +63,14 @@ protected:
     // waiting for its operator.
     void BeginCountdown();
     void ResumeAfterCountdown();
+    // The countdown of the message window runs (feedback wait included).
+    virtual bool CountdownRunning() const { return false; }
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
-    // error that escapes it is shown in the error dialog.
+    // error that escapes it is shown in the error dialog. For the toolkit's
+    // double-click interval after the window appears they take no click and
+    // no key, and the window takes no Enter: the second click of a
+    // double-click on the window before, or a second Enter, would answer this
+    // one unread.
     template <class F>
     TLinkLabel *MakeLinkLabel(F Action);
     template <class F>
@@ -63,9 +80,17 @@ protected:
 
     bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
+    void keyPressEvent(QKeyEvent *Event) override;
+    // The window manager's close leaves open a window that only "Далее" can
+    // end the wait of.
+    void closeEvent(QCloseEvent *Event) override;
 
 private:
     QPushButton *NewNextButton();
+    // The window's controls take no input while it has only just appeared.
+    void TakeNoEarlyInput(QWidget *Control);
+    bool JustAppeared() const;
+    bool CountdownEndsThisShowing() const;
     void BringToTop();
     // Shows the window now, or once no modal window is open.
     void AppearWhenFree();
@@ -78,6 +103,9 @@ private:
 
     uint64_t Showing = 0;
     uint64_t CountingFor = 0;
+
+    QPushButton *NextButton = nullptr;
+    int64_t AnswersFrom = INT64_MIN; // RunWindowClock's time from which input is taken
 };
 
 #include <QPushButton>
@@ -88,6 +116,7 @@ template <class F>
 TLinkLabel *TRunWindowBase::MakeLinkLabel(F Action)
 {
     auto *Label = new TLinkLabel("Ссылка", this);
+    TakeNoEarlyInput(Label);
     connect(Label, &TLinkLabel::clicked, this, [Action] { Guarded(Action); });
     return Label;
 }

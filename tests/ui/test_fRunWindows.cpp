@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <functional>
@@ -40,6 +44,10 @@ namespace {
 
 std::string Text(const QLabel *L) { return L->text().toStdString(); }
 
+// The title bar's close button and Alt+F4 reach a window as the window
+// system's close; true when the window accepted it.
+bool CloseFromTheWindowManager(QWidget &Window) { return Window.windowHandle()->close(); }
+
 // The main window with the four run-time windows, as the program has them,
 // and a diagram: start -> one block -> end, one step per tick.
 class RunWindows : public ::testing::Test {
@@ -51,6 +59,10 @@ public:
     TFormMessage Message;
     TFormTimer Timer;
     TBDiag *D = nullptr;
+
+    const TMillisecondClock SavedClock = RunWindowClock;
+    const TStartDetached SavedStartDetached = StartDetached;
+    const int SavedDoubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
 
     void SetUp() override
     {
@@ -70,6 +82,9 @@ public:
         FormOutput = nullptr;
         FormMessage = nullptr;
         FormTimer = nullptr;
+        RunWindowClock = SavedClock;
+        StartDetached = SavedStartDetached;
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(SavedDoubleClickInterval);
     }
 
     TBDiagObject &Block(int32_t Kind, const Lines &IntStr = {}) { return AddTestBlock(*D, Kind, IntStr); }
@@ -333,6 +348,158 @@ TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
     Timer.ShowForRun();
     QTest::keyClick(&Timer, Qt::Key_Escape);
     EXPECT_TRUE(Timer.isVisible());
+}
+
+// An operator double-clicks "Далее" and the next window appears under the
+// pointer within the double-click time: the second click, or a second Enter,
+// must not answer it unread. For the toolkit's double-click interval after a
+// window appears its controls take no click and no key, and it takes no Enter;
+// then it answers as before. Each showing counts from its own appearance.
+TEST_F(RunWindows, ARunWindowTakesNoClickNorEnterWithinTheDoubleClickIntervalAfterItAppears)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    std::vector<std::vector<std::string>> Opened;
+    StartDetached = [&](const std::vector<std::string> &Args) { Opened.push_back(Args); };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    for (int32_t Kind : {bkInput, bkInput, bkOutput, bkMessage}) {
+        TBDiagObject &B = Block(Kind, {"a"});
+        B.UseDelay = false;
+        B.URLpath = "/docs/pump";
+    }
+    Block(bkEnd);
+    for (int32_t I = 0; I < 5; ++I)
+        Connect(I, 1, I + 1);
+    const struct {
+        TRunWindowBase *Window;
+        QPushButton *Next;
+        TLinkLabel *Link;
+        QWidget *Focus;
+        bool EnterAnswers; // else a click on "Далее"
+    } Waits[] = {{&Input, Input.BitBtn1, Input.Label1, Input.StringGrid1, true},
+                 {&Input, Input.BitBtn1, Input.Label1, Input.StringGrid1, false},
+                 {&Output, Output.BitBtn1, Output.Label1, &Output, true},
+                 {&Message, Message.BitBtn1, Message.Label2, &Message, false}};
+    RunProgram();
+    for (const auto &W : Waits) {
+        SCOPED_TRACE(W.Window->objectName().toStdString() + " at " + std::to_string(Now));
+        Ticks(2);
+        ASSERT_TRUE(W.Window->isVisible());
+        const int64_t Appeared = Now;
+        const Lines Before = Trace();
+        for (int64_t Later : {0, 100, 249}) {
+            Now = Appeared + Later;
+            QTest::mouseClick(W.Next, Qt::LeftButton);
+            QTest::mouseDClick(W.Next, Qt::LeftButton);
+            QTest::mouseClick(W.Link, Qt::LeftButton);
+            for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space})
+                QTest::keyClick(W.Next, Key);
+            for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter}) {
+                QTest::keyClick(W.Focus, Key);
+                QTest::keyClick(W.Window, Key);
+            }
+            EXPECT_TRUE(W.Window->isVisible()) << Later;
+        }
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_TRUE(Opened.empty());
+
+        Now = Appeared + 250;
+        QTest::mouseClick(W.Link, Qt::LeftButton);
+        EXPECT_EQ(Opened.size(), 1u);
+        Opened.clear();
+        if (W.EnterAnswers)
+            QTest::keyClick(W.Focus, Qt::Key_Return);
+        else
+            QTest::mouseClick(W.Next, Qt::LeftButton);
+        EXPECT_FALSE(W.Window->isVisible());
+    }
+    EXPECT_TRUE(RunEnds());
+
+    // On the program's own clock the interval runs out as well.
+    RunWindowClock = SavedClock;
+    Output.SetLines({"a = 1"});
+    Output.ShowForRun();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QTest::mouseClick(Output.BitBtn1, Qt::LeftButton);
+            return !Output.isVisible();
+        },
+        10000));
+}
+
+// The title bar's close button and Alt+F4 would hide a window whose "Далее"
+// alone ends the run's wait, and the run would wait on nothing: the window
+// stays open and waiting, as it does for Escape. A window whose own countdown
+// ends the wait is hidden, and the countdown resumes the run.
+TEST_F(RunWindows, TheWindowManagersCloseHidesOnlyAWindowWhoseCountdownEndsTheWait)
+{
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 4; ++I)
+        Connect(I, 1, I + 1);
+    RunProgram();
+    const std::pair<TRunWindowBase *, QPushButton *> Waits[] = {
+        {&Input, Input.BitBtn1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}};
+    for (const auto &[Window, Next] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        Ticks(2);
+        ASSERT_TRUE(Window->isVisible());
+        const Lines Before = Trace();
+        EXPECT_FALSE(CloseFromTheWindowManager(*Window));
+        EXPECT_TRUE(Window->isVisible());
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_EQ(D->EditState, esRunning);
+        Next->click();
+    }
+    EXPECT_TRUE(RunEnds());
+
+    const struct {
+        int32_t Kind;
+        TRunWindowBase *Window;
+        std::function<void()> Tick;
+    } Countdowns[] = {{bkMessage, &Message, [this] { Message.Timer1Timer(); }},
+                      {bkDelay, &Timer, [this] { Timer.Timer1Timer(); }}};
+    for (const auto &C : Countdowns) {
+        D->Clear();
+        TBDiagObject &B = Chain(C.Kind, {"Wait"});
+        B.UseDelay = true;
+        B.Delay = 1;
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(C.Window->isVisible()) << C.Kind;
+        EXPECT_TRUE(CloseFromTheWindowManager(*C.Window)) << C.Kind;
+        EXPECT_FALSE(C.Window->isVisible()) << C.Kind;
+        EXPECT_FALSE(RunEnds()) << C.Kind;
+        C.Tick();
+        C.Tick();
+        EXPECT_TRUE(RunEnds()) << C.Kind;
+    }
+
+    // A countdown left running by a stopped run does not end the wait of the
+    // message window shown again without one: that window stays.
+    D->Clear();
+    TBDiagObject &M = Chain(bkMessage, {"Wait"});
+    M.UseDelay = true;
+    M.Delay = 5;
+    RunProgram();
+    Ticks(1);
+    StopProgram();
+    M.UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.Counting);
+    EXPECT_FALSE(CloseFromTheWindowManager(Message));
+    EXPECT_TRUE(Message.isVisible());
+    Message.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
 }
 
 TEST_F(RunWindows, MessageCountdownTicksDownAndResumes)
@@ -793,6 +960,47 @@ TEST_F(RunWindows, InputColumnsAreAtLeastAsWideAsTheirHeadings)
         EXPECT_GE(Input.StringGrid1->columnWidth(C), 80) << C;
         EXPECT_GE(Input.StringGrid1->columnWidth(C), Header->sectionSizeHint(C)) << C;
     }
+}
+
+// Two names that differ only at their ends must both show whole: the name
+// column fits the longest name shown and the window widens with it, never
+// below its first size; past the screen's width the grid scrolls sideways.
+// Each name's tool tip holds it whole, and the operator may widen the window.
+TEST_F(RunWindows, TheInputWindowShowsEveryNameWhole)
+{
+    const QTableWidget &Grid = *Input.StringGrid1;
+    auto show = [&](const Lines &Names) {
+        std::vector<TInputRow> Rows;
+        for (const std::string &Name : Names)
+            Rows.push_back({Name, "1", "No Comment"});
+        Input.SetRows(Rows);
+        Input.ShowForRun();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Input));
+        QApplication::processEvents();
+        for (int R = 0; R < int(Names.size()); ++R)
+            EXPECT_EQ(Grid.item(R, 0)->toolTip().toStdString(), Names[R]);
+        EXPECT_GE(Grid.columnWidth(0), static_cast<const QAbstractItemView &>(Grid).sizeHintForColumn(0));
+    };
+    show({"температура_подачи_насоса_1", "температура_подачи_насоса_2"});
+    EXPECT_GT(Input.width(), 313);
+    EXPECT_EQ(Grid.horizontalScrollBar()->maximum(), 0); // every column in view
+    EXPECT_GT(Input.maximumWidth(), Input.width());
+
+    show({"a"});
+    EXPECT_EQ(Input.size(), QSize(313, 153));
+    EXPECT_EQ(Input.minimumSize(), QSize(313, 153));
+
+    std::string Endless;
+    for (int I = 0; I < 40; ++I)
+        Endless += "температура_подачи_";
+    const QRect Screen = Main.screen()->availableGeometry();
+    Main.setGeometry(QRect(Screen.topLeft(), QSize(400, 300))); // the main window off the screen's centre
+    show({Endless, "a"});
+    EXPECT_LE(Input.frameGeometry().width(), Screen.width());
+    EXPECT_GE(Input.geometry().left(), Screen.left());
+    EXPECT_LE(Input.geometry().right(), Screen.right());
+    EXPECT_GT(Grid.horizontalScrollBar()->maximum(), 0);
+    Input.hide();
 }
 
 TEST_F(RunWindows, LinkLabelsOpenTheDocumentOfTheRunningBlock)
