@@ -301,6 +301,8 @@ public:
     void MouseDown(int32_t X, int32_t Y);
     void MouseMove(int32_t X, int32_t Y);
     void MouseUp(int32_t X, int32_t Y);
+    // The pointer left the diagram image.
+    void MouseLeave();
     void KeyDown(uint16_t Key);
     int32_t CancelEdit();
     // Paints the block or link highlighted under the pointer normal, as the

@@ -387,10 +387,16 @@ void TBDiag::ForgetHighlight()
 
 // Back to idle from any editor state. Blocks caught moving or resizing and a
 // link caught mid-drag are put back to normal, or they would stay drawn (and
-// later be moved) as if the drag were still on.
+// later be moved) as if the drag were still on. A new link caught being drawn
+// goes, as on a release over empty space: left with no end, it would end a
+// run at its start block.
 void TBDiag::ForceIdle()
 {
     ForgetHighlight();
+    if (EditState == 4) {
+        DeleteLink(NewLink);
+        NewLink = -1;
+    }
     EditState = 0;
     SetCursor(crArrow);
     for (int32_t i = 0; i < ObjectsInUse(); ++i) {
@@ -405,13 +411,30 @@ void TBDiag::ForceIdle()
     }
 }
 
+// A block or link left highlighted while the pointer is elsewhere would be
+// taken by a Delete typed there. Drags hold the pointer, so only hovering
+// ends here; a band's choice stays.
+void TBDiag::MouseLeave()
+{
+    if (EditState != 1 && EditState != 11)
+        return;
+    ForgetHighlight();
+    EditState = 0;
+    SelObject = -1;
+    SelLink = -1;
+    SelMarker = -1;
+    SetCursor(crArrow);
+}
+
 void TBDiag::KeyDown(uint16_t Key)
 {
     if (EditState == 30)
         return;
     // After Delete no block or link is drawn selected any more, so the
     // highlight forgotten next names none, whatever the indices now hold.
-    if (Key == 46)
+    // While a new link is drawn, the block drawn selected is only its
+    // target: the key drops the link and deletes nothing.
+    if (Key == 46 && EditState != 4)
         DeleteSelected();
     ForceIdle();
     SelObject = -1;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "uBDiag.h"
 #include "uCoreUI.h"
@@ -15,6 +16,9 @@ namespace {
 
 uint64_t LastShowing = 0;
 uint64_t AwaitedShowing = 0; // 0: the run waits for no window
+// The run is paused before the block where it stands, by that block's run
+// mode: the first step after Start executes the block instead of leaving it.
+bool PausedBeforeBlock = false;
 
 // What a step does with a block of one kind.
 struct TKindRule {
@@ -100,6 +104,7 @@ void HandleByRunMode(const TBDiagObject &Block)
         break;
     case 2:
         PauseProgram();
+        PausedBeforeBlock = true;
         break;
     case 3:
         StopProgram();
@@ -152,6 +157,26 @@ void EndRun(TBDiag &D)
     D.Redraw();
     if (!CloseError.empty())
         ShowRunError(CloseError);
+}
+
+// Leaves the block where the run stands by the chosen connector and enters
+// the block the link from it leads to; none when no link leads on, and the
+// run has ended.
+TBDiagObject *EnterNextBlock(TBDiag &D)
+{
+    if (TBDiagObject *Here = CurrentBlock())
+        Here->SetState(0, -1, 0, 0);
+    if (FindNextLink() < 0) {
+        EndRun(D);
+        return nullptr;
+    }
+    D.SelObject = NextBlock;
+    D.SelConnector = NextPort;
+    TBDiagObject &Block = *D.Object(NextBlock);
+    Block.State = 6;
+    SetConnectorState(Block, NextPort, 6);
+    Block.Draw();
+    return &Block;
 }
 
 // One byte after the operator was met: "=" completes "<=" or ">=",
@@ -226,6 +251,7 @@ void RunProgram()
         StepFlag->Set(11);
         return;
     }
+    PausedBeforeBlock = false;
     RunStatus = "OK";
     if (D.ObjectsInUse() < 1) {
         RunStatus = "Нет программы";
@@ -279,21 +305,15 @@ void Step()
     if (!CurDiagram || CurDiagram->EditState != esRunning)
         return;
     AwaitedShowing = 0;
-    TBDiag &D = *CurDiagram;
-    if (TBDiagObject *Here = CurrentBlock())
-        Here->SetState(0, -1, 0, 0);
-    if (FindNextLink() < 0) {
-        EndRun(D);
+    TBDiagObject *Held = std::exchange(PausedBeforeBlock, false) ? CurrentBlock() : nullptr;
+    TBDiagObject *Block = Held ? Held : EnterNextBlock(*CurDiagram);
+    if (!Block)
         return;
-    }
     ContinueFlag = true;
-    D.SelObject = NextBlock;
-    D.SelConnector = NextPort;
-    TBDiagObject &Block = *D.Object(NextBlock);
-    Block.State = 6;
-    SetConnectorState(Block, NextPort, 6);
-    Block.Draw();
-    HandleByRunMode(Block);
+    if (Block == Held)
+        ExecuteBlock(*Block);
+    else
+        HandleByRunMode(*Block);
     FindActivePort();
     RefreshDisplays();
     ScheduleNextStep();

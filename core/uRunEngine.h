@@ -3,7 +3,8 @@
 // follows the link that leaves the block where the run stands, hands the
 // block it reaches to the executor of its kind (or skips, pauses or stops by
 // the block's run mode), refreshes the lamps and indicators, and schedules the
-// next step unless the block waits for the operator.
+// next step unless the block waits for the operator. A block that paused the
+// run before it is executed by the first step after Start, where it stands.
 //
 // The run state is the current diagram's EditState. Where the run stands is
 // its SelObject, and SelConnector is the connector by which the run leaves

@@ -628,6 +628,8 @@ void TFormMain::ImageMainMouseLeave()
 {
     if (!CurDiagram)
         return;
+    if (DiagramShown())
+        CurDiagram->MouseLeave();
     StatusPanel0->setText(QString::fromStdString("Блоков: " + IntText(CurDiagram->ObjectCount) +
                                                  ", связей: " + IntText(CurDiagram->LinkCount)));
 }

@@ -37,5 +37,5 @@ void TImageWidget::mouseMoveEvent(QMouseEvent *e) { Report(OnMouseMove, e); upda
 void TImageWidget::mouseReleaseEvent(QMouseEvent *e) { Report(OnMouseUp, e); update(); }
 void TImageWidget::mouseDoubleClickEvent(QMouseEvent *) { Report(OnDblClick); update(); }
 void TImageWidget::enterEvent(QEnterEvent *) { Report(OnMouseEnter); }
-void TImageWidget::leaveEvent(QEvent *) { Report(OnMouseLeave); }
+void TImageWidget::leaveEvent(QEvent *) { Report(OnMouseLeave); update(); }
 void TImageWidget::resizeEvent(QResizeEvent *) { Report(OnResize); update(); }

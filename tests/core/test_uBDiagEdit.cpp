@@ -6,7 +6,8 @@
 namespace {
 
 // One editor event and the EditState expected after it: 'd' press, 'm' move,
-// 'u' release, 'k' key (X is the key code), 'c' CancelEdit.
+// 'u' release, 'l' the pointer leaving the diagram, 'k' key (X is the key
+// code), 'c' CancelEdit.
 struct Step {
     char Op;
     int32_t X, Y;
@@ -32,6 +33,7 @@ struct Editor {
             case 'd': Diag.MouseDown(s.X, s.Y); break;
             case 'm': Diag.MouseMove(s.X, s.Y); break;
             case 'u': Diag.MouseUp(s.X, s.Y); break;
+            case 'l': Diag.MouseLeave(); break;
             case 'k': Diag.KeyDown(static_cast<uint16_t>(s.X)); break;
             case 'c': Diag.CancelEdit(); break;
             }
@@ -300,9 +302,10 @@ TEST(Editor, KeysDeleteAndEndAPause)
 }
 
 // The block under the pointer is shown selected, and Delete takes what is
-// shown selected. When the editor stops following that block without the
-// pointer leaving it, the block is painted normal again; otherwise it stays
-// drawn selected and the next Delete, over another block, takes it too.
+// shown selected. When the editor stops following that block (by a key, a
+// cancel, a new block, a finished link, or the pointer leaving the diagram),
+// the block is painted normal again; otherwise it stays drawn selected and
+// the next Delete, over another block or typed elsewhere, takes it too.
 // Blocks chosen by a band stay chosen, and Delete takes them.
 TEST(Editor, AHighlightTheEditorForgetsIsPaintedNormal)
 {
@@ -316,6 +319,7 @@ TEST(Editor, AHighlightTheEditorForgetsIsPaintedNormal)
         {"a key without a code", {{'m', 150, 125, 1}, {'k', 0, 0, 0}}, 0},
         {"a double-click's cancel", {{'m', 150, 125, 1}, {'d', 150, 125, 2}, {'u', 150, 125, 1}, {'c', 0, 0, 0}}, 0},
         {"a block added", {{'m', 150, 125, 1}, {'a', 0, 0, 0}}, 0},
+        {"the pointer leaving the diagram", {{'m', 150, 125, 1}, {'l', 0, 0, 0}}, 0},
         {"a new link released on a block",
          {{'m', 150, 150, 1}, {'d', 150, 150, 4}, {'m', 350, 125, 4}, {'m', 351, 125, 4}, {'u', 351, 125, 0}}, 1},
     };
@@ -345,12 +349,43 @@ TEST(Editor, AHighlightTheEditorForgetsIsPaintedNormal)
     }
 
     // A link under the pointer, the same way.
-    Editor f;
-    LinkedPair(f);
-    f.Run({{'m', 250, 225, 11}, {'k', 65, 0, 0}});
-    EXPECT_EQ(f.Diag.Links[0]->State, 0);
-    f.Run({{'k', 46, 0, 0}});
-    EXPECT_EQ(f.Diag.LinkCount, 1);
+    for (const Step &forget : {Step{'k', 65, 0, 0}, Step{'l', 0, 0, 0}}) {
+        SCOPED_TRACE(forget.Op);
+        Editor f;
+        LinkedPair(f);
+        f.Run({{'m', 250, 225, 11}, forget});
+        EXPECT_EQ(f.Diag.Links[0]->State, 0);
+        f.Run({{'k', 46, 0, 0}});
+        EXPECT_EQ(f.Diag.LinkCount, 1);
+    }
+}
+
+// A key while a new link follows the pointer drops that link, as a release on
+// empty space does: a link left with no end would end a run at its start
+// block. The block under the pointer is drawn selected only as the link's
+// target, so Delete then takes nothing, not even what a band chose.
+TEST(Editor, AKeyWhileANewLinkIsDrawnDropsItAndDeletesNothing)
+{
+    for (const int32_t key : {27, 46, 65, 0}) {
+        SCOPED_TRACE(key);
+        Editor e;
+        e.Add(100, 100);
+        e.Add(100, 300);
+        e.Add(300, 100);
+        e.Run({{'d', 290, 90, 21}, {'u', 310, 110, 23}, {'k', 65, 0, 0}}); // block 2 chosen by a band
+        e.Run({{'m', 150, 150, 1}, {'d', 150, 150, 4}, {'m', 130, 320, 4}, {'m', 131, 320, 4}});
+        ASSERT_EQ(e.Diag.LinkCount, 1);
+        ASSERT_EQ(e.Block(1).State, 2);
+        e.Run({{'k', key, 0, 0}});
+        EXPECT_EQ(e.Diag.LinkCount, 0);
+        EXPECT_EQ(e.Diag.NewLink, -1);
+        EXPECT_EQ(e.Diag.ObjectCount, 3);
+        EXPECT_EQ(e.Block(1).State, 0);
+        EXPECT_EQ(e.Block(2).State, 2);
+        EXPECT_EQ(e.Canvas.Cursor, crArrow);
+        e.Run({{'u', 150, 300, 0}}); // the release that follows joins nothing
+        EXPECT_EQ(e.Diag.LinkCount, 0);
+    }
 }
 
 TEST(Editor, ForcedIdleReleasesDraggedBlocksAndLinks)

@@ -345,8 +345,7 @@ TEST_F(RunEngine, RunModesSkipPauseAndStop)
     TickUntilStopped();
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "Start", "STOP"}));
 
-    // 2: pauses before the block; resuming follows its entry connector,
-    // from which no link leaves, so the run ends.
+    // 2: pauses before the block; Start executes it and goes on.
     UI.Trace.clear();
     D->Object(1)->Active = 2;
     RunProgram();
@@ -355,7 +354,7 @@ TEST_F(RunEngine, RunModesSkipPauseAndStop)
     Ticks(30);
     RunProgram();
     TickUntilStopped();
-    EXPECT_EQ(UI.Trace, (Lines{"RUN", "PAUSE", "RUN from pause", "STOP"}));
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "PAUSE", "RUN from pause", "If: false", "Start", "STOP"}));
 
     // 3: stops before the block.
     UI.Trace.clear();
@@ -365,6 +364,54 @@ TEST_F(RunEngine, RunModesSkipPauseAndStop)
     EXPECT_EQ(D->EditState, esStopped);
     Ticks(30);
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "STOP by button"}));
+}
+
+// A block that pauses the run before it is executed once Start resumes the
+// run, and pauses it again only when the run comes back to it. A run begun
+// anew (after Stop, or a key that ended the pause) does not execute it but
+// pauses before it again.
+TEST_F(RunEngine, APauseBeforeABlockExecutesItOnStartAndPausesAgainWhenReachedAnew)
+{
+    AddVariable("a", 0, "", 0);
+    const int32_t Start = Block(bkStart);
+    const int32_t Count = Block(bkCalculation, {"a = a + 1"}, 2);
+    const int32_t Again = Block(bkCondition, {"a<2"});
+    Connect(Start, 1, Count, 0);
+    Connect(Count, 1, Again, 0);
+    Connect(Again, 1, Count, 0);
+    Connect(Again, 2, Block(bkEnd), 0);
+    const Lines Paused{"RUN", "PAUSE"};
+
+    for (const bool ByKey : {false, true}) {
+        RunProgram();
+        Ticks(50);
+        ASSERT_EQ(D->EditState, esPaused);
+        if (ByKey)
+            D->KeyDown(65);
+        else
+            StopProgram();
+        UI.Trace.clear();
+        RunProgram();
+        Ticks(50);
+        EXPECT_EQ(UI.Trace, Paused) << ByKey;
+        EXPECT_EQ(GetVariableValue("a"), 0);
+        StopProgram();
+        UI.Trace.clear();
+    }
+
+    RunProgram();
+    Ticks(50);
+    EXPECT_EQ(D->SelObject, Count);
+    RunProgram();
+    Ticks(50);
+    EXPECT_EQ(D->EditState, esPaused);
+    EXPECT_EQ(D->SelObject, Count);
+    EXPECT_EQ(GetVariableValue("a"), 1);
+    RunProgram();
+    TickUntilStopped();
+    EXPECT_EQ(GetVariableValue("a"), 2);
+    EXPECT_EQ(UI.Trace, (Lines{"RUN", "PAUSE", "RUN from pause", "Action", "If: true", "PAUSE", "RUN from pause",
+                               "Action", "If: false", "Start", "STOP"}));
 }
 
 TEST_F(RunEngine, ConditionEnteredByConnector3LeavesByIt)

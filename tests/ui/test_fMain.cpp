@@ -203,6 +203,49 @@ TEST(FormMain, OnlyTheDeleteKeyDeletesTheSelection)
     EXPECT_EQ(CurDiagram->ObjectCount, 0);
 }
 
+// The block under the pointer is drawn selected, and Delete takes what is
+// drawn selected wherever in the window it is typed. Once the pointer has
+// left the diagram (for the message pane here), that block is drawn normal
+// again, and Delete typed there takes only what a band chose.
+TEST(FormMain, DeleteTypedAfterThePointerLeftTheDiagramTakesOnlyABandsChoice)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.resize(800, 600);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TBDiagObject &chosen = AddTestBlock(*CurDiagram, 31);
+    TBDiagObject &hovered = AddTestBlock(*CurDiagram, 31);
+    chosen.X = chosen.Y = 20;
+    hovered.X = hovered.Y = 200;
+    for (TBDiagObject *block : {&chosen, &hovered})
+        block->UpdateGeometry();
+    CurDiagram->Redraw();
+    QTest::mouseMove(form.ImageMain, QPoint(5, 5));
+    QTest::mousePress(form.ImageMain, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseMove(form.ImageMain, QPoint(80, 80));
+    QTest::mouseRelease(form.ImageMain, Qt::LeftButton, Qt::NoModifier, QPoint(80, 80));
+    form.ImageMain->setFocus();
+    QTest::keyClick(form.ImageMain, Qt::Key_Escape); // the band's choice stays
+    ASSERT_EQ(chosen.State, 2);
+    const QPoint over(hovered.X + hovered.Width / 2, hovered.Y + hovered.Height / 2);
+    QTest::mouseMove(form.ImageMain, over);
+    ASSERT_EQ(hovered.State, 2);
+    const QPoint handle(over.x(), hovered.Y - 2); // outside the block, inside its top handle
+    const QRgb background = ColorToQColor(ColorFon).rgb();
+    ASSERT_NE(form.ImageMain->Source()->pixel(handle), background);
+
+    QTest::mouseMove(form.Memo1->viewport(), QPoint(20, 20));
+    EXPECT_EQ(hovered.State, 0);
+    EXPECT_EQ(CurDiagram->EditState, 0);
+    EXPECT_EQ(form.ImageMain->Source()->pixel(handle), background);
+    EXPECT_EQ(chosen.State, 2);
+    form.Memo1->setFocus();
+    QTest::keyClick(form.Memo1, Qt::Key_Delete);
+    ASSERT_EQ(CurDiagram->ObjectCount, 1);
+    EXPECT_EQ(CurDiagram->Objects[0].get(), &hovered);
+}
+
 TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
 {
     TFakeDialogs dialogs;
