@@ -276,6 +276,7 @@ TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
     EXPECT_EQ(logged, (std::vector<std::string>{"Program", "Program", "Program"}));
     ActsLogFile.Close();
     ActsLogOn = false;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FormMain, SaveAsNewOpenRoundTrip)
