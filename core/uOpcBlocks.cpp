@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "uBDiag.h"
@@ -78,15 +79,45 @@ public:
     std::unique_ptr<TServerOPC> Connection;
 };
 
-// A value that could not be read leaves its variable as it was.
-void ReadItem(TServerOPC &Connection, int32_t Item, TVar &Var)
+// The line under an error's own text that says where it happened: the
+// server entry with its address, the tag and the variable.
+std::string PlaceOf(const TOpcEntry &E)
 {
-    const std::string Text = Connection.ReadVar(Item);
+    const TServerProp &Server = *Servers[E.Server];
+    const std::string Address = Server.IP.empty() ? Server.URL : Server.URL + ", " + Server.IP;
+    return "Сервер \"" + Server.Name + "\" (" + Address + "), тег \"" + Links[E.Link]->Tag + "\", переменная \"" +
+           Vars[E.Var]->Name + "\"";
+}
+
+[[noreturn]] void FailAt(const TOpcEntry &E, const std::string &What)
+{
+    throw std::runtime_error(What + "\n" + PlaceOf(E));
+}
+
+// Runs one server call or conversion for an entry; what it raises leaves with
+// the entry's place added, its own text first.
+template <class TAction>
+auto AtEntry(const TOpcEntry &E, TAction Action)
+{
+    try {
+        return Action();
+    } catch (const std::exception &Error) {
+        FailAt(E, Error.what());
+    }
+}
+
+// "-" is the server layer's word for a value that did not arrive. The
+// variable keeps its value, but the run must not go on as if it had one.
+void ReadItem(TServerOPC &Connection, int32_t Item, const TOpcEntry &E)
+{
+    TVar &Var = *Vars[E.Var];
+    const std::string Text = AtEntry(E, [&] { return Connection.ReadVar(Item); });
     if (Text == "-") {
         AddTraceLine(Var.Name + " = -");
-        return;
+        FailAt(E, Links[E.Link]->State == 4 ? "Ошибка при чтении переменной OPC: сервер не разрешает чтение"
+                                            : "Ошибка при чтении переменной OPC: значение не получено");
     }
-    Var.Value = TextToFloat(Text);
+    Var.Value = AtEntry(E, [&] { return TextToFloat(Text); });
     AddTraceLine(Var.Name + " = " + FloatToText(Var.Value));
 }
 
@@ -95,6 +126,17 @@ void ReadItem(TServerOPC &Connection, int32_t Item, TVar &Var)
 void TraceWrite(const TVar &Var, const std::string &Text, const TLink &Link)
 {
     AddTraceLine(Var.Name + " = " + Text + (Link.State == 0 ? "" : " (не записано)"));
+}
+
+// The plant did not get the value of the first refused write: the step fails there.
+void FailAtRefusedWrite(const std::vector<const TOpcEntry *> &Items)
+{
+    for (const TOpcEntry *E : Items) {
+        const uint8_t State = Links[E->Link]->State;
+        if (State != 0)
+            FailAt(*E, State == 3 ? "Ошибка при записи переменной OPC: сервер не разрешает запись"
+                                  : "Ошибка при записи переменной OPC: значение не записано");
+    }
 }
 
 // The values go out together, so whether each was taken is known, and
@@ -111,7 +153,7 @@ void WriteItems(TServerOPC &Connection, const std::vector<const TOpcEntry *> &It
     try {
         for (const TOpcEntry *E : Items) {
             const std::string Text = FloatToTagText(Vars[E->Var]->Value);
-            Connection.WriteVar(int32_t(Texts.size()), Text);
+            AtEntry(*E, [&] { Connection.WriteVar(int32_t(Texts.size()), Text); });
             Texts.push_back(Text);
         }
     } catch (...) {
@@ -119,6 +161,7 @@ void WriteItems(TServerOPC &Connection, const std::vector<const TOpcEntry *> &It
         throw;
     }
     TraceSent();
+    FailAtRefusedWrite(Items);
 }
 
 // Connects once, adds every item of the server before the first transfer,
@@ -133,7 +176,7 @@ void TransferServer(int32_t Server, const std::vector<TOpcEntry> &Entries, bool 
     std::vector<const TOpcEntry *> Items;
     for (const TOpcEntry &E : Entries)
         if (E.Server == Server) {
-            Connection.AddVar(Links[E.Link].get());
+            AtEntry(E, [&] { Connection.AddVar(Links[E.Link].get()); });
             Items.push_back(&E);
         }
     if (!Reading) {
@@ -141,7 +184,7 @@ void TransferServer(int32_t Server, const std::vector<TOpcEntry> &Entries, bool 
         return;
     }
     for (int32_t Item = 0; Item < int32_t(Items.size()); ++Item)
-        ReadItem(Connection, Item, *Vars[Items[size_t(Item)]->Var]);
+        ReadItem(Connection, Item, *Items[size_t(Item)]);
 }
 
 // Shut-off valve and valve with feedback: the command, then the wait in the

@@ -8,6 +8,9 @@
 #include <string>
 
 // OPC input (tag to variable) or output (variable to tag), by the block's kind.
+// A value that cannot be read or written fails the step, as a server that
+// cannot be reached does; every error names, on a line of its own, the server
+// entry, its address, the tag and the variable.
 void ExecOpc();
 void ExecShutoff();
 void ExecValve();

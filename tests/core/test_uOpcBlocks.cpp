@@ -21,6 +21,20 @@ namespace {
 std::string TextTag(const char *Name) { return "ns=2;s=" + std::string(Name); }
 std::string NumberTag(int TypeIndex) { return "ns=2;i=" + std::to_string(TestOpcUaServer::NumericId(TypeIndex)); }
 
+// A tag the server cannot serve, and the first line of the error it gives.
+struct TFailingTag {
+    std::string Tag;
+    const char *Error;
+};
+
+// A project variable with its value, linked to a tag of a server entry.
+struct TLinkedVar {
+    const char *Server;
+    const char *Name;
+    std::string Tag;
+    double Value;
+};
+
 // Runs of small diagrams whose OPC and valve blocks talk to one real server
 // on loopback, shared by the suite. Two server entries, S1 and S2, both
 // name it, so the order in which servers are handled shows in the trace.
@@ -49,6 +63,28 @@ protected:
         FreeProject();
         EXPECT_EQ(CurrentServer, nullptr);
         EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+    }
+
+    // A fresh project on the same server, for one case of a table.
+    void Reset()
+    {
+        TearDown();
+        UI.Trace.clear();
+        UI.Errors.clear();
+        SetUp();
+    }
+    static void AddLinked(TLinkDir Dir, const std::vector<TLinkedVar> &Linked)
+    {
+        for (const TLinkedVar &V : Linked) {
+            AddVariable(V.Name, 0, "", V.Value);
+            AddLink(V.Server, V.Name, V.Tag, Dir);
+        }
+    }
+    // The line under an OPC failure's own text.
+    static std::string Place(const std::string &Entry, const std::string &Tag, const std::string &Var,
+                             const std::string &Address = Server->Url())
+    {
+        return "Сервер \"" + Entry + "\" (" + Address + "), тег \"" + Tag + "\", переменная \"" + Var + "\"";
     }
 
     TBDiagObject &Chain(int32_t Kind, const Lines &IntStr = {}) { return AddTestChain(*D, Kind, IntStr); }
@@ -143,36 +179,65 @@ TEST_F(OpcBlocks, TagTextIsTheShortestThatReadsBackAndWholeNumbersHaveNoExponent
     EXPECT_EQ(TextToFloat(FloatToTagText(567.891)), 567.891);
 }
 
-TEST_F(OpcBlocks, AFailedReadLeavesTheVariableAndTracesNoValue)
+// A value that did not arrive fails the step like a server that cannot be
+// reached: the run stops, the variable keeps its value, what was read before
+// stays, and nothing after it is taken, not even from the same server.
+TEST_F(OpcBlocks, AValueThatCannotBeReadFailsTheStepAndKeepsWhatWasRead)
 {
-    AddVariable("w", 0, "", 5);
-    AddVariable("m", 0, "", 3);
-    AddLink("S1", "w", TextTag(TestOpcUaServer::WriteOnly), ld_ToVar);
-    AddLink("S1", "m", TextTag("Nowhere"), ld_ToVar);
-    Run(bkOpcInput, {"w", "m"});
-    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "w = -", "m = -", "Start", "STOP"}));
-    EXPECT_TRUE(UI.Errors.empty());
-    EXPECT_EQ(GetVariableValue("w"), 5);
-    EXPECT_EQ(GetVariableValue("m"), 3);
+    const TFailingTag Cases[] = {
+        {TextTag("Nowhere"), "Ошибка при чтении переменной OPC: значение не получено"},
+        {TextTag(TestOpcUaServer::WriteOnly), "Ошибка при чтении переменной OPC: сервер не разрешает чтение"},
+        {"ns=2;x=5", "Ошибка при чтении переменной OPC: значение не получено"}, // an address no node can have
+    };
+    for (const auto &C : Cases) {
+        Reset();
+        Server->Set<UA_Double>("Double", 12.25, UA_TYPES_DOUBLE);
+        AddLinked(ld_ToVar, {{"S1", "a", TextTag("Double"), 1},
+                             {"S1", "m", C.Tag, 3},
+                             {"S1", "c", TextTag("Double"), 1},
+                             {"S2", "d", TextTag("Double"), 1}});
+
+        Run(bkOpcInput, {"a", "m", "c", "d"});
+        EXPECT_EQ(UI.Errors, (Lines{std::string(C.Error) + "\n" + Place("S1", C.Tag, "m")})) << C.Tag;
+        EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 12.25", "m = -", "STOP"})) << C.Tag;
+        EXPECT_EQ(GetVariableValue("a"), 12.25) << C.Tag;
+        EXPECT_EQ(GetVariableValue("m"), 3) << C.Tag;
+        EXPECT_EQ(GetVariableValue("c"), 1) << C.Tag;
+        EXPECT_EQ(GetVariableValue("d"), 1) << C.Tag;
+        // The server layer's texts are as before: no value arrived.
+        EXPECT_EQ(Links[1]->Value, "-") << C.Tag;
+        EXPECT_EQ(Links[1]->State, 255) << C.Tag;
+    }
 }
 
-// A write the server refuses must not read as done in the trace; the run
-// goes on, as after a failed read.
-TEST_F(OpcBlocks, AWriteTheServerRefusesIsTracedAsNotWritten)
+// A refused write fails the step once the server has answered for every
+// value of its request: the trace says which values it took, the refused
+// one never reads as written, and the servers after it are not written.
+TEST_F(OpcBlocks, AWriteTheServerRefusesFailsTheStepAndIsTracedAsNotWritten)
 {
-    AddVariable("z", 0, "", 5);
-    AddVariable("m", 0, "", 6);
-    AddVariable("n", 0, "", 7);
-    AddLink("S1", "z", TextTag(TestOpcUaServer::ReadOnly), ld_ToOPC);
-    AddLink("S1", "m", TextTag("Nowhere"), ld_ToOPC);
-    AddLink("S1", "n", TextTag("Int32"), ld_ToOPC);
-    Run(bkOpcOutput, {"z", "m", "n"});
-    EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "z = 5 (не записано)", "m = 6 (не записано)", "n = 7",
-                               "Start", "STOP"}));
-    EXPECT_TRUE(UI.Errors.empty());
-    EXPECT_EQ(Server->Get<UA_Double>(TestOpcUaServer::ReadOnly), 2.5);
-    EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 7);
-    EXPECT_EQ(Links[0]->Value, "((5))");
+    const TFailingTag Cases[] = {
+        {TextTag(TestOpcUaServer::ReadOnly), "Ошибка при записи переменной OPC: сервер не разрешает запись"},
+        {TextTag("Nowhere"), "Ошибка при записи переменной OPC: значение не записано"},
+        {"ns=2;x=5", "Ошибка при записи переменной OPC: значение не записано"},
+    };
+    for (const auto &C : Cases) {
+        Reset();
+        const double Untouched = Server->Get<UA_Double>("Double");
+        AddLinked(ld_ToOPC, {{"S1", "n", TextTag("Int32"), 7},
+                             {"S1", "z", C.Tag, 5},
+                             {"S1", "k", TextTag("String"), 8},
+                             {"S2", "d", TextTag("Double"), 9}});
+
+        Run(bkOpcOutput, {"n", "z", "k", "d"});
+        EXPECT_EQ(UI.Errors, (Lines{std::string(C.Error) + "\n" + Place("S1", C.Tag, "z")})) << C.Tag;
+        EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "n = 7", "z = 5 (не записано)", "k = 8", "STOP"}))
+            << C.Tag;
+        EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 7) << C.Tag;
+        EXPECT_EQ(Server->GetText("String"), "8") << C.Tag; // went in the same request
+        EXPECT_EQ(Server->Get<UA_Double>(TestOpcUaServer::ReadOnly), 2.5) << C.Tag;
+        EXPECT_EQ(Server->Get<UA_Double>("Double"), Untouched) << C.Tag;
+        EXPECT_EQ(Server->Get<UA_Int32>(TestOpcUaServer::DefaultNodeId), 0) << C.Tag;
+    }
 }
 
 // Values written before one that cannot be converted keep their lines.
@@ -183,7 +248,7 @@ TEST_F(OpcBlocks, AValueThatCannotBeWrittenFailsTheStepAfterTracingWhatWent)
     AddLink("S1", "a", TextTag("Int32"), ld_ToOPC);
     AddLink("S1", "f", TextTag("Int16"), ld_ToOPC);
     Run(bkOpcOutput, {"a", "f"});
-    EXPECT_EQ(UI.Errors, (Lines{"\"2.5\" is an invalid integer"}));
+    EXPECT_EQ(UI.Errors, (Lines{"\"2.5\" is an invalid integer\n" + Place("S1", TextTag("Int16"), "f")}));
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 3", "STOP"}));
     EXPECT_EQ(Server->Get<UA_Int32>("Int32"), 3);
 }
@@ -213,7 +278,7 @@ TEST_F(OpcBlocks, AReadTextThatIsNoNumberFailsTheStepAndKeepsWhatWasRead)
     AddLink("S1", "c", TextTag("Int32"), ld_ToVar);
 
     Run(bkOpcInput, {"a", "s", "c"});
-    EXPECT_EQ(UI.Errors, (Lines{"\"E5\" is an invalid float"}));
+    EXPECT_EQ(UI.Errors, (Lines{"\"E5\" is an invalid float\n" + Place("S1", TextTag("String"), "s")}));
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 12.25", "STOP"}));
     EXPECT_EQ(GetVariableValue("a"), 12.25);
     EXPECT_EQ(GetVariableValue("s"), 1);
@@ -231,7 +296,8 @@ TEST_F(OpcBlocks, AServerThatCannotBeReachedFailsTheStepWithTheGroupError)
     AddLink("S2", "c", TextTag("Int32"), ld_ToVar);
 
     Run(bkOpcInput, {"a", "b", "c"});
-    EXPECT_EQ(UI.Errors, (Lines{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент"}));
+    EXPECT_EQ(UI.Errors, (Lines{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент\n" +
+                                Place("Down", TextTag("Int32"), "b", "opc.tcp://127.0.0.1:1")}));
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "a = 42", "STOP"}));
     EXPECT_EQ(GetVariableValue("a"), 42); // read before the failure
     EXPECT_EQ(GetVariableValue("b"), 1);
@@ -244,7 +310,7 @@ TEST_F(OpcBlocks, AnOpcDaEntryFailsTheStepAndKeepsTheVariable)
     AddVariable("a", 0, "", 7);
     AddLink("DA1", "a", "Tag1", ld_ToOPC);
     Run(bkOpcOutput, {"a"});
-    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range"}));
+    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range\n" + Place("DA1", "Tag1", "a", "Server.1, 127.0.0.1")}));
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "STOP"}));
     EXPECT_EQ(GetVariableValue("a"), 7);
 }
@@ -255,7 +321,7 @@ TEST_F(OpcBlocks, AnOpcDaEntryFailsAnInputBlockBeforeAnyValueIsRead)
     AddVariable("a", 0, "", 7);
     AddLink("DA1", "a", "Tag1", ld_ToVar);
     Run(bkOpcInput, {"a"});
-    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range"}));
+    EXPECT_EQ(UI.Errors, (Lines{"Argument out of range\n" + Place("DA1", "Tag1", "a", "Server.1, 127.0.0.1")}));
     EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", "STOP"}));
     EXPECT_EQ(GetVariableValue("a"), 7);
     EXPECT_EQ(Links[0]->Value, "-");

@@ -673,7 +673,8 @@ TEST_F(OpcUaUnreachable, AServerStoppedBetweenTwoBlocksFailsTheSecondStepAndEnds
     Local.reset();
     TickUntilStopped(D);
     EXPECT_EQ(UI.Errors,
-              (std::vector<std::string>{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент"}));
+              (std::vector<std::string>{"Ошибка при добавлении переменной OPC в группу OPCGroupRead: не настроен клиент\n"
+                                        "Сервер \"ua\" (" + Servers[0]->URL + "), тег \"ns=2;s=Double\", переменная \"b\""}));
     EXPECT_EQ(UI.Trace, (std::vector<std::string>{"RUN", "OPC Input/Output", "a = 7", "OPC Input/Output", "STOP"}));
     EXPECT_EQ(GetVariableValue("a"), 7);
     EXPECT_EQ(GetVariableValue("b"), 1);
