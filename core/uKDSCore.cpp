@@ -125,20 +125,23 @@ void FreeProject()
         Alarms->CancelAll();
 }
 
+std::unique_ptr<TBDiag> NewDiagram(int32_t &Counter)
+{
+    auto Diag = std::make_unique<TBDiag>(CoreUI ? CoreUI->DiagramCanvas() : nullptr);
+    // A file may bring the counter to its top: it stays there rather than
+    // wrap round to negative numbers.
+    if (Counter < std::numeric_limits<int32_t>::max())
+        ++Counter;
+    Diag->Order = Counter;
+    return Diag;
+}
+
 void AddDiagrams(int32_t N)
 {
     if (N <= 0)
         return;
-    TCanvas *Canvas = CoreUI ? CoreUI->DiagramCanvas() : nullptr;
-    for (int32_t I = 0; I < N; ++I) {
-        auto Diag = std::make_unique<TBDiag>(Canvas);
-        // A file may bring the counter to its top: it stays there rather than
-        // wrap round to negative numbers.
-        if (DiagCounter < std::numeric_limits<int32_t>::max())
-            ++DiagCounter;
-        Diag->Order = DiagCounter;
-        Diagrams.push_back(std::move(Diag));
-    }
+    for (int32_t I = 0; I < N; ++I)
+        Diagrams.push_back(NewDiagram(DiagCounter));
     DiagCount += N;
 }
 

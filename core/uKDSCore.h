@@ -117,6 +117,9 @@ void ClearProject();
 void FreeProject();
 void UpdateMainCaption();
 
+// A new diagram on the main window's diagram image, numbered on from Counter,
+// which it advances; the project's own counter is DiagCounter.
+std::unique_ptr<TBDiag> NewDiagram(int32_t &Counter);
 void AddDiagrams(int32_t N);
 void ClearDiagrams();
 void FreeDiagrams();

@@ -163,6 +163,30 @@ void PutDiagram(const TBDiag &D)
 
 // ---- Reading ----
 
+// A project read from a file, whole and checked, before it replaces the open
+// one: a file that fails part way leaves the open project as it was. Its
+// settings start as the open project's, since a key the file lacks keeps them.
+struct TProjectRead {
+    int32_t Version = ProjectVersion;
+    std::string Name = ProjectName;
+    std::string Comment = ProjectComment;
+    std::string Author = ProjectAuthor;
+    std::string ActsLog = ActsLogName;
+    std::string EventsLog = EventsLogName;
+    std::string ActsExt = ActsLogExt;
+    std::string EventsExt = EventsLogExt;
+    bool ActsOn = ActsLogOn;
+    bool EventsOn = EventsLogOn;
+    int32_t AddDate = AddDateToLogName;
+    TColor Fon = ColorFon;
+    int32_t Delay = BlockDelay;
+    int32_t Counter = DiagCounter;
+    std::vector<std::unique_ptr<TVar>> Vars;
+    std::vector<std::unique_ptr<TServerProp>> Servers;
+    std::vector<std::unique_ptr<TLink>> Links;
+    std::vector<std::unique_ptr<TBDiag>> Diagrams;
+};
+
 bool GetText(std::string_view Key, std::string &Field)
 {
     std::string_view Found;
@@ -217,22 +241,21 @@ void GetCountedArray(int32_t CountInFile, std::string_view Key, F &&GetItem)
         GetArray(Key, GetItem);
 }
 
-void GetVariables(int32_t CountInFile)
+void GetVariables(TProjectRead &P, int32_t CountInFile)
 {
-    GetCountedArray(CountInFile, "Variables", [](int32_t) {
+    GetCountedArray(CountInFile, "Variables", [&](int32_t) {
         auto V = std::make_unique<TVar>();
         GetText("Name", V->Name);
         GetText("Comment", V->Comment);
         GetInt("Type", V->VarType);
         GetFloat("Value", V->Value);
-        Vars.push_back(std::move(V));
-        VarCount = static_cast<int32_t>(Vars.size());
+        P.Vars.push_back(std::move(V));
     });
 }
 
-void GetServers(int32_t CountInFile)
+void GetServers(TProjectRead &P, int32_t CountInFile)
 {
-    GetCountedArray(CountInFile, "Servers", [](int32_t) {
+    GetCountedArray(CountInFile, "Servers", [&](int32_t) {
         auto S = std::make_unique<TServerProp>();
         GetText("Name", S->Name);
         std::string Protocol;
@@ -242,14 +265,13 @@ void GetServers(int32_t CountInFile)
         GetText("IP", S->IP);
         GetInt("Port", S->Port);
         GetInt("Period", S->Period);
-        Servers.push_back(std::move(S));
-        ServerCount = static_cast<int32_t>(Servers.size());
+        P.Servers.push_back(std::move(S));
     });
 }
 
-void GetLinks(int32_t CountInFile)
+void GetLinks(TProjectRead &P, int32_t CountInFile)
 {
-    GetCountedArray(CountInFile, "Links", [](int32_t) {
+    GetCountedArray(CountInFile, "Links", [&](int32_t) {
         auto L = std::make_unique<TLink>();
         GetText("ServerName", L->ServerName);
         GetText("VarName", L->VarName);
@@ -258,8 +280,7 @@ void GetLinks(int32_t CountInFile)
         uint8_t Dir = L->Dir;
         GetInt("Dir", Dir);
         L->Dir = static_cast<TLinkDir>(Dir);
-        Links.push_back(std::move(L));
-        LinkCount = static_cast<int32_t>(Links.size());
+        P.Links.push_back(std::move(L));
     });
 }
 
@@ -374,64 +395,91 @@ void GetDiagram(TBDiag &D)
     GetDiagramLinks(D, LinkN);
 }
 
-void GetDiagrams(int32_t DiagN)
+// Diagrams numbered on from "OrderN": as many as the array has items, or one
+// when the file names diagrams but holds none.
+void GetDiagrams(TProjectRead &P, int32_t DiagN)
 {
     if (DiagN <= 0)
         return;
     if (!ProjectDoc->EnterArray("Diagrams")) {
-        AddDiagrams(1);
-        CurDiagram = Diagrams[0].get();
+        P.Diagrams.push_back(NewDiagram(P.Counter));
         return;
     }
-    // As many diagrams as the array has items, numbered on from "OrderN".
     const int32_t Count = ProjectDoc->Count;
-    AddDiagrams(Count);
-    if (DiagCount > 0)
-        CurDiagram = Diagrams[0].get();
+    for (int32_t I = 0; I < Count; ++I)
+        P.Diagrams.push_back(NewDiagram(P.Counter));
     for (int32_t I = 0; I < Count; ++I) {
         ProjectDoc->SelectItem(I);
-        GetDiagram(*Diagrams[size_t(I)]);
+        GetDiagram(*P.Diagrams[size_t(I)]);
     }
     ProjectDoc->LeaveArray();
 }
 
-void GetRootValues(int32_t &DiagN, int32_t &VarN, int32_t &ServerN, int32_t &LinkN)
+void GetRootValues(TProjectRead &P, int32_t &DiagN, int32_t &VarN, int32_t &ServerN, int32_t &LinkN)
 {
-    GetInt("Version", ProjectVersion);
-    GetText("Name", ProjectName);
-    GetText("Comment", ProjectComment);
-    GetText("Author", ProjectAuthor);
-    GetText("ActionsLog", ActsLogName);
-    GetText("EventsLog", EventsLogName);
-    GetText("ActionsExt", ActsLogExt);
-    GetText("EventsExt", EventsLogExt);
-    GetBool("ActionsLogOn", ActsLogOn);
-    GetBool("EventsLogOn", EventsLogOn);
-    GetInt("AddDateToLogName", AddDateToLogName);
-    GetInt("Fon", ColorFon);
+    GetInt("Version", P.Version);
+    GetText("Name", P.Name);
+    GetText("Comment", P.Comment);
+    GetText("Author", P.Author);
+    GetText("ActionsLog", P.ActsLog);
+    GetText("EventsLog", P.EventsLog);
+    GetText("ActionsExt", P.ActsExt);
+    GetText("EventsExt", P.EventsExt);
+    GetBool("ActionsLogOn", P.ActsOn);
+    GetBool("EventsLogOn", P.EventsOn);
+    GetInt("AddDateToLogName", P.AddDate);
+    GetInt("Fon", P.Fon);
     GetInt("DiagN", DiagN);
     GetInt("PVN", VarN);
     GetInt("ServerN", ServerN);
     GetInt("LinkN", LinkN);
-    GetInt("Delay", BlockDelay);
-    GetInt("OrderN", DiagCounter);
+    GetInt("Delay", P.Delay);
+    GetInt("OrderN", P.Counter);
 }
 
-void AddCurrentDiagramIfNone()
+// Everything below the root whose "Program" was accepted.
+void GetProject(TProjectRead &P)
 {
-    if (DiagCount > 0 && !Diagrams.empty())
-        return;
-    AddDiagrams(1);
+    int32_t DiagN = 0, VarN = 0, ServerN = 0, LinkN = 0;
+    GetRootValues(P, DiagN, VarN, ServerN, LinkN);
+    GetVariables(P, VarN);
+    GetServers(P, ServerN);
+    GetLinks(P, LinkN);
+    GetDiagrams(P, DiagN);
+}
+
+// The open project gives way to the one read, whose first diagram becomes
+// the current one; the lists' counts are those of the lists read.
+void ReplaceProject(TProjectRead &P)
+{
+    if (P.Diagrams.empty())
+        P.Diagrams.push_back(NewDiagram(P.Counter));
+    if (CurDiagram)
+        CurDiagram->ClearCanvas();
+    ClearProject();
+    ProjectVersion = P.Version;
+    ProjectName = std::move(P.Name);
+    ProjectComment = std::move(P.Comment);
+    ProjectAuthor = std::move(P.Author);
+    ActsLogName = std::move(P.ActsLog);
+    EventsLogName = std::move(P.EventsLog);
+    ActsLogExt = std::move(P.ActsExt);
+    EventsLogExt = std::move(P.EventsExt);
+    ActsLogOn = P.ActsOn;
+    EventsLogOn = P.EventsOn;
+    AddDateToLogName = P.AddDate;
+    ColorFon = P.Fon;
+    BlockDelay = P.Delay;
+    DiagCounter = P.Counter;
+    Vars = std::move(P.Vars);
+    VarCount = static_cast<int32_t>(Vars.size());
+    Servers = std::move(P.Servers);
+    ServerCount = static_cast<int32_t>(Servers.size());
+    Links = std::move(P.Links);
+    LinkCount = static_cast<int32_t>(Links.size());
+    Diagrams = std::move(P.Diagrams);
+    DiagCount = static_cast<int32_t>(Diagrams.size());
     CurDiagram = Diagrams[0].get();
-}
-
-// After a load that failed part way the project is no file's: saving it
-// must ask for a name rather than overwrite the file that failed.
-void ForgetProjectFile()
-{
-    ProjectFile.clear();
-    ProjectDir.clear();
-    ProjectFileName.clear();
 }
 
 bool IsExistingFile(const std::string &FileName)
@@ -530,36 +578,23 @@ bool LoadProject(const std::string &FileName)
         ShowNotice("Файл не найден!");
         return false;
     }
-    TDocScope Scope;
-    if (CurDiagram)
-        CurDiagram->ClearCanvas();
-    ClearProject(); // leaves no current diagram
-    try {
+    TProjectRead Read;
+    std::string Program;
+    bool Foreign = false;
+    {
+        // Errors of the file leave from here, the open project untouched.
+        TDocScope Scope;
         if (ProjectDoc->LoadFromFile(FileName)) {
-            std::string Program;
-            if (GetText("Program", Program) && Program != ProductName) {
-                Scope.Release();
-                ForgetProjectFile();
-                // The message box lets timers run: they must find a diagram.
-                AddCurrentDiagramIfNone();
-                ShowNotice("Этот файл не для " + std::string(ProductName) + ", а для " + Program + "!");
-                return false;
-            }
-            int32_t DiagN = 0, VarN = 0, ServerN = 0, LinkN = 0;
-            GetRootValues(DiagN, VarN, ServerN, LinkN);
-            GetVariables(VarN);
-            GetServers(ServerN);
-            GetLinks(LinkN);
-            GetDiagrams(DiagN);
+            Foreign = GetText("Program", Program) && Program != ProductName;
+            if (!Foreign)
+                GetProject(Read);
         }
-    } catch (...) {
-        Scope.Release();
-        AddCurrentDiagramIfNone();
-        ForgetProjectFile();
-        throw;
     }
-    Scope.Release();
-    AddCurrentDiagramIfNone();
+    if (Foreign) {
+        ShowNotice("Этот файл не для " + std::string(ProductName) + ", а для " + Program + "!");
+        return false;
+    }
+    ReplaceProject(Read);
     CurDiagram->Redraw();
     ProjectFile = FileName;
     LastProjectFile = FileName;

@@ -26,10 +26,10 @@ std::string ProjectSaveName(const std::string &FileName);
 // leaves any previous file of that name as it was.
 bool SaveProject(const std::string &FileName);
 
-// Replaces the open project by the one in the file. False, with a message,
-// when the file does not exist (nothing changed) or names another product (the
-// project is left empty). A malformed file raises its error after the project
-// was cleared. After any load the project has a current diagram; the file
-// becomes ProjectFile only when it was read, and after a failed read the
-// project has no file.
+// Replaces the open project by the one in the file, which is read whole
+// first. A file that cannot be opened as a project changes nothing: False,
+// with a message, when it does not exist or names another product; a
+// malformed file or a value that cannot be read raises its error. The file
+// becomes ProjectFile only when it was read; after it the first diagram read
+// (or one new, empty one) is the current diagram.
 bool LoadProject(const std::string &FileName);

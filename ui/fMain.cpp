@@ -167,8 +167,10 @@ void TFormMain::BitBtn10Click()
         Dialogs().ShowMessage("Выбран неверный тип файла!");
         return;
     }
-    // The chosen file becomes the project's file only when it loads.
-    LoadProject(chosen);
+    // The chosen file becomes the project's file only when it loads; a file
+    // refused leaves the project, its caption and its tabs as they were.
+    if (!LoadProject(chosen))
+        return;
     std::string name, unusedExt;
     SplitFileName(ProjectFile, ProjectDir, name, unusedExt);
     ProjectFileName = name;

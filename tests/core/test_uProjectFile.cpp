@@ -362,35 +362,39 @@ TEST_F(ProjectFiles, MissingFileChangesNothing)
     EXPECT_EQ(ProjectFile, Path("open.json"));
 }
 
-TEST_F(ProjectFiles, AnotherProductIsRefused)
+namespace {
+
+// What a load could change that StateText leaves out: the diagram counter,
+// the version, the project's file, the current diagram, a run in progress,
+// the caption, and the very objects (a diagram or block made anew is not the
+// work that was on screen).
+std::string PlaceText(const TFakeCoreUI &UI)
 {
-    FillSampleProject();
-    ProjectFile = Path("open.json");
-    ProjectDir = Dir.string();
-    ProjectFileName = "open";
-    for (const char *Program : {"Other", "vorn kds"}) {
-        WriteBytes(Dir / "other.json",
-                   Bom + "{ \"Program\" : \"" + Program + "\", \"Name\" : \"X\", \"PVN\" : \"1\", \"Variables\" : "
-                                                          "[{ \"Name\" : \"v\" }] }\n");
-        UI.Messages.clear();
-        EXPECT_FALSE(LoadProject(Path("other.json")));
-        EXPECT_EQ(UI.Messages,
-                  std::vector<std::string>{std::string("Этот файл не для Vorn KDS, а для ") + Program + "!"});
-        EXPECT_EQ(VarCount, 0);
-        EXPECT_EQ(ServerCount + LinkCount, 0);
-        EXPECT_NE(ProjectName, "X");
-        ASSERT_EQ(DiagCount, 1);
-        EXPECT_EQ(CurDiagram, Diagrams[0].get());
-        EXPECT_EQ(CurDiagram->ObjectCount, 0);
-        EXPECT_EQ(ProjectFile + ProjectDir + ProjectFileName, "");
-        EXPECT_EQ(ProjectDoc, nullptr);
+    std::ostringstream S;
+    S << DiagCounter << '|' << ProjectVersion << '|' << ProjectFile << '|' << ProjectDir << '|' << ProjectFileName
+      << '|' << LastProjectFile << '|' << UI.Caption << '|' << CurDiagram << '|' << NextBlock << ',' << NextPort
+      << '\n';
+    for (const auto &D : Diagrams) {
+        S << D.get() << ' ' << D->EditState << ':';
+        for (const auto &B : D->Objects)
+            S << ' ' << B.get() << '/' << B->State;
+        for (const auto &L : D->Links)
+            S << ' ' << L.get();
+        S << '\n';
     }
+    return S.str();
 }
 
-TEST_F(ProjectFiles, MalformedFilesRaiseAndLeaveAConsistentProject)
+} // namespace
+
+// A file that cannot be opened as a project, whatever its fault, leaves the
+// open project as it was, its unsaved work and a run in progress included;
+// the user is told why: a refused product by a message, anything else by its
+// error. Nothing of the screen is touched.
+TEST_F(ProjectFiles, FileThatCannotBeOpenedLeavesTheProjectAsItWas)
 {
     const std::string Golden = ReadBytes(DataDir / "project_golden.json");
-    const std::string Head = Bom + "{ \"Program\" : \"Vorn KDS\", \"DiagN\" : \"1\", ";
+    const std::string Head = Bom + "{ \"Program\" : \"Vorn KDS\", \"Name\" : \"X\", \"DiagN\" : \"1\", ";
     const std::string Tail = " }\n";
     auto WithLink = [&](const std::string &Start, const std::string &End) {
         return Head +
@@ -398,31 +402,62 @@ TEST_F(ProjectFiles, MalformedFilesRaiseAndLeaveAConsistentProject)
                "\"Links\" : [{ \"ObjectStart\" : \"" +
                Start + "\", \"ObjectEnd\" : \"" + End + "\" }] }]" + Tail;
     };
+    auto OtherProduct = [](const std::string &Program) {
+        return Bom + "{ \"Program\" : \"" + Program +
+               "\", \"Name\" : \"X\", \"PVN\" : \"1\", \"Variables\" : [{ \"Name\" : \"v\" }] }\n";
+    };
     struct Case {
         const char *What;
         std::string Text;
+        std::string Message; // the refusal shown; none when the load raises its error
     } Cases[] = {
-        {"not JSON", "Vorn KDS project\n"},
-        {"truncated", Golden.substr(0, Golden.size() / 2)},
-        {"root is an array", "[{ \"Program\" : \"Vorn KDS\" }]"},
-        {"item is no object", Head + "\"Diagrams\" : [\"first\"]" + Tail},
-        {"number that is none", Bom + "{ \"PVN\" : \"1\", \"Variables\" : [{ \"Value\" : \"e5\" }] }"},
-        {"block beyond the list", WithLink("0", "1")},
-        {"block below -1", WithLink("-2", "0")},
-        {"arrays too deep", Head + "\"X\" : " + std::string(40, '[') + std::string(40, ']') + Tail},
+        {"not JSON", "Vorn KDS project\n", ""},
+        {"cut short", Golden.substr(0, Golden.size() / 2), ""},
+        {"another product", OtherProduct("Other"), "Этот файл не для Vorn KDS, а для Other!"},
+        {"product named in other case", OtherProduct("vorn kds"), "Этот файл не для Vorn KDS, а для vorn kds!"},
+        {"product without a name", OtherProduct(""), "Этот файл не для Vorn KDS, а для !"},
+        {"root is an array", "[{ \"Program\" : \"Vorn KDS\" }]", ""},
+        {"delay that is no number", Bom + "{ \"Name\" : \"X\", \"Fon\" : \"0\", \"Delay\" : \"E5\" }\n", ""},
+        {"value that is no number after one was read",
+         Bom + "{ \"Name\" : \"X\", \"PVN\" : \"2\", \"Variables\" : [{ \"Name\" : \"a\", \"Value\" : \"1.5\" }, "
+               "{ \"Name\" : \"b\", \"Value\" : \"e5\" }], \"DiagN\" : \"1\" }\n",
+         ""},
+        {"item is no object", Head + "\"Diagrams\" : [\"first\"]" + Tail, ""},
+        {"second diagram faulty",
+         Bom + "{ \"OrderN\" : \"40\", \"DiagN\" : \"2\", \"Diagrams\" : [{ \"ObjN\" : \"1\", \"Objects\" : "
+               "[{ \"Type\" : \"11\" }] }, { \"Order\" : \"E5\" }] }\n",
+         ""},
+        {"block beyond the list", WithLink("0", "1"), ""},
+        {"block below -1", WithLink("-2", "0"), ""},
+        {"arrays too deep", Head + "\"X\" : " + std::string(40, '[') + std::string(40, ']') + Tail, ""},
     };
+    TRecordingCanvas Canvas;
+    UI.Canvas = &Canvas;
+    NewProject();
+    FillSampleProject();
+    ProjectFile = Path("open.json");
+    ProjectDir = Dir.string();
+    ProjectFileName = "open";
+    LastProjectFile = ProjectFile;
+    UpdateMainCaption();
+    CurDiagram->EditState = 30; // a run at its fourth block
+    CurDiagram->Objects[3]->State = 6;
+    NextBlock = 4;
+    const std::string State = StateText(), Place = PlaceText(UI);
     for (const auto &C : Cases) {
-        NewProject();
-        FillSampleProject();
-        ProjectFile = Path("open.json");
         WriteBytes(Dir / "bad.json", C.Text);
-        EXPECT_ANY_THROW(LoadProject(Path("bad.json"))) << C.What;
+        UI.Messages.clear();
+        Canvas.ClearCalls();
+        if (C.Message.empty())
+            EXPECT_ANY_THROW(LoadProject(Path("bad.json"))) << C.What;
+        else
+            EXPECT_FALSE(LoadProject(Path("bad.json"))) << C.What;
+        EXPECT_EQ(UI.Messages, C.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{C.Message})
+            << C.What;
+        EXPECT_TRUE(SameText(StateText(), State)) << C.What;
+        EXPECT_EQ(PlaceText(UI), Place) << C.What;
+        EXPECT_TRUE(Canvas.Calls.empty()) << C.What;
         EXPECT_EQ(ProjectDoc, nullptr) << C.What;
-        ASSERT_GE(DiagCount, 1) << C.What;
-        EXPECT_EQ(DiagCount, int32_t(Diagrams.size())) << C.What;
-        EXPECT_EQ(CurDiagram, Diagrams[0].get()) << C.What;
-        EXPECT_EQ(ProjectFile, "") << C.What;
-        EXPECT_EQ(VarCount, int32_t(Vars.size())) << C.What;
     }
 
     // Indices of -1 (a link not attached yet) are kept.
@@ -430,6 +465,7 @@ TEST_F(ProjectFiles, MalformedFilesRaiseAndLeaveAConsistentProject)
     ASSERT_TRUE(LoadProject(Path("ok.json")));
     ASSERT_EQ(CurDiagram->LinkCount, 1);
     EXPECT_EQ(CurDiagram->Links[0]->ObjectEnd, -1);
+    UI.Canvas = nullptr;
 }
 
 TEST_F(ProjectFiles, FilesWithoutValuesGiveOneEmptyDiagram)
@@ -548,21 +584,6 @@ TEST_F(ProjectFiles, PictureBlockComesBackWithoutItsPicture)
     EXPECT_EQ(Control.Fitting, 3);
     EXPECT_TRUE(Control.Loaded.empty());
     EXPECT_EQ((std::vector<int32_t>{Control.Left, Control.Top, Control.Width, Control.Height}), Place);
-}
-
-TEST_F(ProjectFiles, FailedLoadKeepsWhatWasReadBeforeTheError)
-{
-    WriteBytes(Dir / "half.json",
-               Bom + "{ \"Name\" : \"Half\", \"PVN\" : \"2\", \"Variables\" : [{ \"Name\" : \"a\", \"Value\" : \"1.5\" }, "
-                     "{ \"Name\" : \"b\", \"Value\" : \"e5\" }], \"DiagN\" : \"1\" }\n");
-    EXPECT_THROW(LoadProject(Path("half.json")), EConvertError);
-    EXPECT_EQ(ProjectName, "Half");
-    ASSERT_EQ(VarCount, 1);
-    EXPECT_EQ(Vars[0]->Name, "a");
-    EXPECT_EQ(Vars[0]->Value, 1.5);
-    ASSERT_EQ(DiagCount, 1);
-    EXPECT_EQ(CurDiagram, Diagrams[0].get());
-    EXPECT_EQ(ProjectFile, "");
 }
 
 // A case block rebuilt with fewer exits leaves links to exits it no longer

@@ -850,6 +850,61 @@ TEST(FormMain, PicturesGoWithTheirBlocksAndProjects)
     EXPECT_EQ(PlaceOnImage(form, *shown[0]), QRect(30, 30, 100, 100));
 }
 
+// Blocks drawn and not saved stay on screen when the file chosen next cannot
+// be opened, with the caption, the tabs and the project's file (none, so Save
+// still asks for a name); the user is told why.
+TEST(FormMain, AFileThatCannotBeOpenedLeavesTheWorkOnScreen)
+{
+    TFakeDialogs dialogs;
+    TTempFolder folder("devavez_fmain_open_refused");
+    TFormMain form;
+    form.resize(800, 600);
+    form.show();
+    QApplication::processEvents();
+    const std::string whole = (folder.Dir / "whole.json").string();
+    ASSERT_TRUE(SaveProject(whole));
+    std::string saved;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        saved.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(folder.Dir / "half.json", std::ios::binary) << saved.substr(0, saved.size() / 2);
+    std::ofstream(folder.Dir / "other.json", std::ios::binary) << "{ \"Program\" : \"Other\", \"Name\" : \"X\" }\n";
+
+    for (int i = 0; i < 3; ++i)
+        CurDiagram->AddObject(20 + 150 * i, 40, 31, "Вычисления");
+    CurDiagram->Redraw();
+    const std::vector<TBDiagObject *> blocks = {CurDiagram->Object(0), CurDiagram->Object(1), CurDiagram->Object(2),
+                                                nullptr};
+    const QString caption = form.windowTitle();
+    const QImage picture = *form.ImageMain->Source();
+    const struct {
+        const char *File;
+        std::string Shown; // what the user is told, or only its kind when it is the file's error
+    } cases[] = {
+        {"half.json", "uncaught: "},
+        {"other.json", "message: Этот файл не для Vorn KDS, а для Other!"},
+        {"gone.json", "message: Файл не найден!"},
+    };
+    for (const auto &c : cases) {
+        dialogs.Shown.clear();
+        dialogs.Files = {(folder.Dir / c.File).string()};
+        form.BitBtn10->click();
+        QApplication::processEvents();
+        ASSERT_EQ(dialogs.Shown.size(), 2u) << c.File; // the open dialog, then why
+        EXPECT_EQ(dialogs.Shown[1].rfind(c.Shown, 0), 0u) << c.File << ": " << dialogs.Shown[1];
+        EXPECT_EQ(std::vector<TBDiagObject *>(
+                      {CurDiagram->Object(0), CurDiagram->Object(1), CurDiagram->Object(2), CurDiagram->Object(3)}),
+                  blocks)
+            << c.File;
+        EXPECT_EQ(form.windowTitle(), caption) << c.File;
+        ASSERT_EQ(form.TabControl1->count(), 1) << c.File;
+        EXPECT_EQ(form.TabControl1->tabText(0).toStdString(), "Главная") << c.File;
+        EXPECT_EQ(ProjectFile, "") << c.File;
+        EXPECT_TRUE(*form.ImageMain->Source() == picture) << c.File;
+    }
+}
+
 TEST(FormMain, StatusBarDoubleClickShowsTheAboutWindow)
 {
     TFakeDialogs dialogs;
