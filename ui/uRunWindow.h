@@ -65,6 +65,9 @@ protected:
     void ResumeAfterCountdown();
     // The countdown of the message window runs (feedback wait included).
     virtual bool CountdownRunning() const { return false; }
+    // Shown for the run but not yet seen: a modal window is open. The
+    // countdowns start once the window appears.
+    bool WaitsToAppear() const { return Pending; }
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
     // error that escapes it is shown in the error dialog. For the toolkit's
     // double-click interval after the window appears they take no click and

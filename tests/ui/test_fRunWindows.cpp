@@ -679,7 +679,7 @@ TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
 
 // The run goes on behind a question. A run-time window it opens meanwhile,
 // on top and centred on the main window, would cover the question exactly:
-// it appears once the question is answered, unless its wait has ended.
+// it appears once the question is answered.
 TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
 {
     TDialogs Real;
@@ -715,24 +715,41 @@ TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
     Input.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
 
-    // A countdown that ends behind the question resumes the run; its window
-    // then has nothing to show.
-    FreeProject();
-    InitProject();
-    D = CurDiagram;
-    BlockDelay = 100;
-    TBDiagObject &Note = Chain(bkMessage, {"Готово"});
-    Note.UseDelay = true;
-    Note.Delay = 1;
-    RunProgram();
-    whileAsking([&](QMessageBox &) {
-        Ticks(1);
-        EXPECT_FALSE(Message.isVisible());
-        for (int I = 0; I < 3; ++I)
-            Message.Timer1Timer();
-    });
-    EXPECT_FALSE(Message.isVisible());
-    EXPECT_TRUE(RunEnds());
+    // A window that waits behind the question has not been seen: its
+    // countdown starts when it appears, so an alarm reached meanwhile is
+    // never passed unread, nor a delay shortened.
+    const struct {
+        int32_t Kind;
+        TRunWindowBase *Window;
+        QLabel *Countdown;
+        std::function<void()> Tick;
+    } Countdowns[] = {{bkMessage, &Message, Message.Label1, [this] { Message.Timer1Timer(); }},
+                      {bkDelay, &Timer, Timer.Label1, [this] { Timer.Timer1Timer(); }}};
+    for (const auto &C : Countdowns) {
+        SCOPED_TRACE(C.Window->objectName().toStdString());
+        D->Clear();
+        TBDiagObject &Note = Chain(C.Kind, {"Аварийное сообщение"});
+        Note.UseDelay = true;
+        Note.Delay = 1;
+        RunProgram();
+        std::string Shown;
+        whileAsking([&](QMessageBox &) {
+            Ticks(1);
+            EXPECT_FALSE(C.Window->isVisible());
+            Shown = Text(C.Countdown);
+            for (int I = 0; I < 5; ++I)
+                C.Tick();
+            EXPECT_EQ(Text(C.Countdown), Shown);
+        });
+        ASSERT_TRUE(C.Window->isVisible());
+        EXPECT_FALSE(RunEnds());
+        C.Tick();
+        EXPECT_TRUE(C.Window->isVisible());
+        EXPECT_FALSE(RunEnds());
+        C.Tick();
+        EXPECT_FALSE(C.Window->isVisible());
+        EXPECT_TRUE(RunEnds());
+    }
     SetDialogs(&Dialogs);
 }
 
