@@ -49,7 +49,7 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 namespace {
 
 // The run-time windows in the order they were last shown or activated, the
-// topmost last.
+// topmost last; those never shown at the bottom.
 std::vector<TRunWindowBase *> &StackOrder()
 {
     static std::vector<TRunWindowBase *> Order;
@@ -75,7 +75,10 @@ bool IsInput(const QEvent &Event)
 
 } // namespace
 
-TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent) {}
+TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent)
+{
+    StackOrder().insert(StackOrder().begin(), this);
+}
 
 TRunWindowBase::~TRunWindowBase() { std::erase(StackOrder(), this); }
 
@@ -86,6 +89,17 @@ TRunWindowBase *TRunWindowBase::Topmost()
         if ((*It)->isVisible())
             return *It;
     return nullptr;
+}
+
+// One left open would refuse the toolkit's closing of every window, which
+// then keeps the program running without its main window.
+void TRunWindowBase::HideAll()
+{
+    for (TRunWindowBase *Window : StackOrder()) {
+        Window->Pending = false;
+        Window->StopWaitingForModal();
+        Window->hide();
+    }
 }
 
 void TRunWindowBase::BringToTop()

@@ -54,6 +54,9 @@ public:
     // The run-time window shown last or activated last that is still
     // visible; none while all are hidden. Boxes opened meanwhile belong to it.
     static TRunWindowBase *Topmost();
+    // Hides every run-time window, those waiting to appear included: the
+    // program ends with its main window, whatever its run waits for.
+    static void HideAll();
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the

@@ -782,6 +782,35 @@ TEST_F(RunWindows, ARunWindowWaitingBehindTheCloseQuestionStaysUnshownOnceThePro
     SetDialogs(&Dialogs);
 }
 
+// The program ends with its main window. The toolkit's quit closes every
+// window and is cancelled by one that refuses; an input, output or message
+// window that only "Далее" can end refuses the window manager's close. Closing
+// the main window with OK therefore closes every run-time window, whatever it
+// waits for, and leaves none that could keep the program running.
+TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
+{
+    const std::pair<int32_t, TRunWindowBase *> Waits[] = {
+        {bkInput, &Input}, {bkOutput, &Output}, {bkMessage, &Message}, {bkDelay, &Timer}};
+    for (const auto &[Kind, Window] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        AddVariable("a", 0, "", 1);
+        TBDiagObject &B = Chain(Kind, {"a"});
+        B.UseDelay = false;
+        B.Delay = 0;
+        Main.show();
+        RunProgram();
+        Ticks(2);
+        ASSERT_TRUE(Window->isVisible());
+        EXPECT_TRUE(Main.close());
+        for (QWidget *W : std::initializer_list<QWidget *>{&Main, &Input, &Output, &Message, &Timer})
+            EXPECT_FALSE(W->isVisible()) << W->objectName().toStdString();
+        // The project went with the main window; the next case has its own.
+        InitProject();
+        D = CurDiagram;
+        BlockDelay = 100;
+    }
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
