@@ -215,8 +215,23 @@ void TRunWindowBase::Appear()
     }
     show();
     raise();
+    // Shown modelessly, the window would leave the keyboard where it was: a
+    // number typed for it would be lost, and a blank would press the main
+    // window's button clicked last ("Запуск" restarts the run).
+    FocusFirstControl();
+    activateWindow();
     BringToTop();
     AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+// Enter presses "Далее" from any control; with "Далее" focused a blank does
+// too, both held back for the double-click interval like a click.
+void TRunWindowBase::FocusFirstControl()
+{
+    if (NextButton)
+        NextButton->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TRunWindowBase::ResumeRun()

@@ -811,6 +811,67 @@ TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
     }
 }
 
+// A window shown for the operator to answer takes the keyboard when it
+// appears, as a modeless window does not by itself: keys meant for it would
+// reach the main window, where a blank presses the button clicked last
+// ("Запуск" restarts the run). A number typed at the input window edits its
+// first value; Enter at the output and message windows presses "Далее". Within
+// the double-click interval after the window appears neither Enter nor a blank
+// does anything, in the window or elsewhere.
+TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 1, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkDelay).Delay = 0;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 5; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    const std::pair<TRunWindowBase *, QWidget *> Waits[] = {
+        {&Input, Input.StringGrid1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}, {&Timer, &Timer}};
+    RunProgram();
+    for (const auto &[Window, Focus] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        QApplication::setActiveWindow(&Main);
+        Main.Memo1->setFocus();
+        Ticks(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(Window->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), Window);
+        EXPECT_EQ(QApplication::focusWidget(), Focus);
+        const Lines Before = Trace();
+        Now += 249;
+        for (Qt::Key Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget(), Key);
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), Focus);
+        Now += 1;
+        if (Window == &Input) {
+            EXPECT_EQ(Input.StringGrid1->currentRow(), 0);
+            EXPECT_EQ(Input.StringGrid1->currentColumn(), 1);
+            // Enter ends the cell's edit; the next one presses "Далее".
+            QTest::keyClicks(QApplication::focusWidget(), "5");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "5");
+            EXPECT_TRUE(Input.isVisible());
+        }
+        if (Window != &Timer)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Window != &Timer, !Window->isVisible());
+    }
+    EXPECT_EQ(GetVariableValue("a"), 5);
+    StopProgram();
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
