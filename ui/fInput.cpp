@@ -83,6 +83,9 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });
     Label1 = MakeLinkLabel([this] { Label1Click(); });
     LayOut(StringGrid1, Label1, BitBtn1);
+    // The grid has the keyboard when the window appears: a blank meant for
+    // the window before it would replace the first value.
+    TakeNoEarlyInput(StringGrid1);
     FormCreate();
 }
 
@@ -132,6 +135,13 @@ void TFormInput::SetRows(const std::vector<TInputRow> &Rows)
         StringGrid1->setItem(R, 2, new QTableWidgetItem(QString::fromStdString(Rows[R].Comment)));
     }
     FitWidthToNames();
+}
+
+// A number typed at once edits the first value.
+void TFormInput::FocusFirstControl()
+{
+    StringGrid1->setCurrentCell(0, 1);
+    StringGrid1->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TFormInput::BitBtn1Click()

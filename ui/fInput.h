@@ -28,6 +28,9 @@ public:
     QPushButton *BitBtn1 = nullptr;
     TLinkLabel *Label1 = nullptr;
 
+protected:
+    void FocusFirstControl() override;
+
 private:
     int HeadingWidth(int Column) const;
     void FitWidthToNames();

@@ -40,6 +40,7 @@
 #include "uLogFiles.h"
 #include "uProjectFile.h"
 #include "uRunEngine.h"
+#include "uRunWindow.h"
 #include "uMainUI.h"
 #include "uQtCanvas.h"
 #include "uTextHelpers.h"
@@ -589,8 +590,11 @@ bool TFormMain::FormCloseQuery()
     if (!Dialogs().ConfirmWarning("Закрыть программу?"))
         return false;
     // Nothing may reach the project once it is freed: the tick stops first.
+    // The run's windows go with it, whatever they wait for: the program ends
+    // with this window.
     StepTimer->stop();
     FreeProject();
+    TRunWindowBase::HideAll();
     return true;
 }
 

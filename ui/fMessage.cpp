@@ -124,9 +124,11 @@ void TFormMessage::BitBtn1Click()
 
 void TFormMessage::Label2Click() { OpenCurrentBlockDocument(); }
 
+// A window waiting behind a modal window has not been seen: a countdown
+// that ran out meanwhile would end the wait of an alarm nobody read.
 void TFormMessage::Timer1Timer()
 {
-    if (!Counting)
+    if (!Counting || WaitsToAppear())
         return;
     Label1->setText(QString::fromStdString("Осталось " + IntText(Seconds - Elapsed) + " сек"));
     ++Elapsed;

@@ -32,9 +32,10 @@ void TFormTimer::StartCountdown(int32_t ASeconds)
     Seconds = ASeconds;
 }
 
+// The delay is counted from the moment the operator sees it.
 void TFormTimer::Timer1Timer()
 {
-    if (!Counting)
+    if (!Counting || WaitsToAppear())
         return;
     ++Elapsed;
     Label1->setText(QString::fromStdString("Осталось " + IntText(Seconds - Elapsed) + " сек"));

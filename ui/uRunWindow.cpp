@@ -49,7 +49,7 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *Event)
 namespace {
 
 // The run-time windows in the order they were last shown or activated, the
-// topmost last.
+// topmost last; those never shown at the bottom.
 std::vector<TRunWindowBase *> &StackOrder()
 {
     static std::vector<TRunWindowBase *> Order;
@@ -75,7 +75,10 @@ bool IsInput(const QEvent &Event)
 
 } // namespace
 
-TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent) {}
+TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent)
+{
+    StackOrder().insert(StackOrder().begin(), this);
+}
 
 TRunWindowBase::~TRunWindowBase() { std::erase(StackOrder(), this); }
 
@@ -86,6 +89,17 @@ TRunWindowBase *TRunWindowBase::Topmost()
         if ((*It)->isVisible())
             return *It;
     return nullptr;
+}
+
+// One left open would refuse the toolkit's closing of every window, which
+// then keeps the program running without its main window.
+void TRunWindowBase::HideAll()
+{
+    for (TRunWindowBase *Window : StackOrder()) {
+        Window->Pending = false;
+        Window->StopWaitingForModal();
+        Window->hide();
+    }
 }
 
 void TRunWindowBase::BringToTop()
@@ -201,8 +215,23 @@ void TRunWindowBase::Appear()
     }
     show();
     raise();
+    // Shown modelessly, the window would leave the keyboard where it was: a
+    // number typed for it would be lost, and a blank would press the main
+    // window's button clicked last ("Запуск" restarts the run).
+    FocusFirstControl();
+    activateWindow();
     BringToTop();
     AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+// Enter presses "Далее" from any control; with "Далее" focused a blank does
+// too, both held back for the double-click interval like a click.
+void TRunWindowBase::FocusFirstControl()
+{
+    if (NextButton)
+        NextButton->setFocus(Qt::ActiveWindowFocusReason);
+    else
+        setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TRunWindowBase::ResumeRun()

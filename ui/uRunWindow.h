@@ -54,6 +54,9 @@ public:
     // The run-time window shown last or activated last that is still
     // visible; none while all are hidden. Boxes opened meanwhile belong to it.
     static TRunWindowBase *Topmost();
+    // Hides every run-time window, those waiting to appear included: the
+    // program ends with its main window, whatever its run waits for.
+    static void HideAll();
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the
@@ -65,6 +68,12 @@ protected:
     void ResumeAfterCountdown();
     // The countdown of the message window runs (feedback wait included).
     virtual bool CountdownRunning() const { return false; }
+    // Shown for the run but not yet seen: a modal window is open. The
+    // countdowns start once the window appears.
+    bool WaitsToAppear() const { return Pending; }
+    // The control that takes the keyboard when the window appears: "Далее",
+    // else the window itself.
+    virtual void FocusFirstControl();
     // "Ссылка" and "Далее" (the default button); a click runs Action, and an
     // error that escapes it is shown in the error dialog. For the toolkit's
     // double-click interval after the window appears they take no click and
@@ -77,6 +86,9 @@ protected:
     QPushButton *MakeNextButton(F Action);
     // Body over a row with the link at the left and the button at the right.
     void LayOut(QWidget *Body, QWidget *Link, QWidget *Button);
+    // The control takes no click and no key while the window has only just
+    // appeared.
+    void TakeNoEarlyInput(QWidget *Control);
 
     bool event(QEvent *Event) override;
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -87,8 +99,6 @@ protected:
 
 private:
     QPushButton *NewNextButton();
-    // The window's controls take no input while it has only just appeared.
-    void TakeNoEarlyInput(QWidget *Control);
     bool JustAppeared() const;
     bool CountdownEndsThisShowing() const;
     void BringToTop();

@@ -679,7 +679,7 @@ TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
 
 // The run goes on behind a question. A run-time window it opens meanwhile,
 // on top and centred on the main window, would cover the question exactly:
-// it appears once the question is answered, unless its wait has ended.
+// it appears once the question is answered.
 TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
 {
     TDialogs Real;
@@ -715,24 +715,41 @@ TEST_F(RunWindows, ARunWindowOpenedBehindAQuestionAppearsOnceItIsAnswered)
     Input.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
 
-    // A countdown that ends behind the question resumes the run; its window
-    // then has nothing to show.
-    FreeProject();
-    InitProject();
-    D = CurDiagram;
-    BlockDelay = 100;
-    TBDiagObject &Note = Chain(bkMessage, {"Готово"});
-    Note.UseDelay = true;
-    Note.Delay = 1;
-    RunProgram();
-    whileAsking([&](QMessageBox &) {
-        Ticks(1);
-        EXPECT_FALSE(Message.isVisible());
-        for (int I = 0; I < 3; ++I)
-            Message.Timer1Timer();
-    });
-    EXPECT_FALSE(Message.isVisible());
-    EXPECT_TRUE(RunEnds());
+    // A window that waits behind the question has not been seen: its
+    // countdown starts when it appears, so an alarm reached meanwhile is
+    // never passed unread, nor a delay shortened.
+    const struct {
+        int32_t Kind;
+        TRunWindowBase *Window;
+        QLabel *Countdown;
+        std::function<void()> Tick;
+    } Countdowns[] = {{bkMessage, &Message, Message.Label1, [this] { Message.Timer1Timer(); }},
+                      {bkDelay, &Timer, Timer.Label1, [this] { Timer.Timer1Timer(); }}};
+    for (const auto &C : Countdowns) {
+        SCOPED_TRACE(C.Window->objectName().toStdString());
+        D->Clear();
+        TBDiagObject &Note = Chain(C.Kind, {"Аварийное сообщение"});
+        Note.UseDelay = true;
+        Note.Delay = 1;
+        RunProgram();
+        std::string Shown;
+        whileAsking([&](QMessageBox &) {
+            Ticks(1);
+            EXPECT_FALSE(C.Window->isVisible());
+            Shown = Text(C.Countdown);
+            for (int I = 0; I < 5; ++I)
+                C.Tick();
+            EXPECT_EQ(Text(C.Countdown), Shown);
+        });
+        ASSERT_TRUE(C.Window->isVisible());
+        EXPECT_FALSE(RunEnds());
+        C.Tick();
+        EXPECT_TRUE(C.Window->isVisible());
+        EXPECT_FALSE(RunEnds());
+        C.Tick();
+        EXPECT_FALSE(C.Window->isVisible());
+        EXPECT_TRUE(RunEnds());
+    }
     SetDialogs(&Dialogs);
 }
 
@@ -763,6 +780,96 @@ TEST_F(RunWindows, ARunWindowWaitingBehindTheCloseQuestionStaysUnshownOnceThePro
     EXPECT_FALSE(Main.isVisible());
     EXPECT_FALSE(Input.isVisible());
     SetDialogs(&Dialogs);
+}
+
+// The program ends with its main window. The toolkit's quit closes every
+// window and is cancelled by one that refuses; an input, output or message
+// window that only "Далее" can end refuses the window manager's close. Closing
+// the main window with OK therefore closes every run-time window, whatever it
+// waits for, and leaves none that could keep the program running.
+TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
+{
+    const std::pair<int32_t, TRunWindowBase *> Waits[] = {
+        {bkInput, &Input}, {bkOutput, &Output}, {bkMessage, &Message}, {bkDelay, &Timer}};
+    for (const auto &[Kind, Window] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        AddVariable("a", 0, "", 1);
+        TBDiagObject &B = Chain(Kind, {"a"});
+        B.UseDelay = false;
+        B.Delay = 0;
+        Main.show();
+        RunProgram();
+        Ticks(2);
+        ASSERT_TRUE(Window->isVisible());
+        EXPECT_TRUE(Main.close());
+        for (QWidget *W : std::initializer_list<QWidget *>{&Main, &Input, &Output, &Message, &Timer})
+            EXPECT_FALSE(W->isVisible()) << W->objectName().toStdString();
+        // The project went with the main window; the next case has its own.
+        InitProject();
+        D = CurDiagram;
+        BlockDelay = 100;
+    }
+}
+
+// A window shown for the operator to answer takes the keyboard when it
+// appears, as a modeless window does not by itself: keys meant for it would
+// reach the main window, where a blank presses the button clicked last
+// ("Запуск" restarts the run). A number typed at the input window edits its
+// first value; Enter at the output and message windows presses "Далее". Within
+// the double-click interval after the window appears neither Enter nor a blank
+// does anything, in the window or elsewhere.
+TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 1, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkDelay).Delay = 0;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 5; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    const std::pair<TRunWindowBase *, QWidget *> Waits[] = {
+        {&Input, Input.StringGrid1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}, {&Timer, &Timer}};
+    RunProgram();
+    for (const auto &[Window, Focus] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        QApplication::setActiveWindow(&Main);
+        Main.Memo1->setFocus();
+        Ticks(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(Window->isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), Window);
+        EXPECT_EQ(QApplication::focusWidget(), Focus);
+        const Lines Before = Trace();
+        Now += 249;
+        for (Qt::Key Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget(), Key);
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), Focus);
+        Now += 1;
+        if (Window == &Input) {
+            EXPECT_EQ(Input.StringGrid1->currentRow(), 0);
+            EXPECT_EQ(Input.StringGrid1->currentColumn(), 1);
+            // Enter ends the cell's edit; the next one presses "Далее".
+            QTest::keyClicks(QApplication::focusWidget(), "5");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "5");
+            EXPECT_TRUE(Input.isVisible());
+        }
+        if (Window != &Timer)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(Window != &Timer, !Window->isVisible());
+    }
+    EXPECT_EQ(GetVariableValue("a"), 5);
+    StopProgram();
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
