@@ -125,8 +125,11 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
         {"only Latin case is ignored", {"Уровень = 1", "уровень = 2", "LEVEL = 3", "level = level + 1"}, {},
          {{"Уровень", 1}, {"уровень", 2}, {"LEVEL", 4}}},
         {"number token swallows letters", {"y = 4", "y = 2х"}, {}, {{"y", 4}}},
-        {"other characters outside ASCII dropped", {"t° = 5", "a—b = 2", "c" + Nbsp + "d = 3", "p\x80q = 6"}, {},
-         {{"t", 5}, {"ab", 2}, {"cd", 3}, {"pq", 6}}},
+        // Among them those that would act as operators if kept: an ellipsis
+        // as points, a line separator as a blank, an interrobang as "!".
+        {"other characters outside ASCII dropped",
+         {"t° = 5", "a—b = 2", "c" + Nbsp + "d = 3", "p\x80q = 6", "e…f = 7", "g\u2028h = 8", "i‽j = 9"}, {},
+         {{"t", 5}, {"ab", 2}, {"cd", 3}, {"pq", 6}, {"ef", 7}, {"gh", 8}, {"ij", 9}}},
     };
     ExpectRuns(Cases);
 
@@ -135,6 +138,7 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
     S.LoadFromStrings({"уровень = уровень + 1"});
     S.Compile();
     EXPECT_EQ(S.Code, Strings{"$001 + 1"});
+    ASSERT_EQ(S.VarCount, 1);
     EXPECT_EQ(S.Vars[1].Name, "уровень");
 }
 
