@@ -122,8 +122,6 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
         {"loop variable", {"for к=1:3", "n=n+к", "end"}, {}, {{"n", 6}, {"к", 4}}},
         {"scripts mixed in one name", {"tНасос_2 = 4", "y = tНасос_2 + 1"}, {}, {{"tНасос_2", 4}, {"y", 5}}},
         {"other scripts", {"é = 1", "Δ = é + 1", "压力 = Δ * 2"}, {}, {{"é", 1}, {"Δ", 2}, {"压力", 4}}},
-        {"only Latin case is ignored", {"Уровень = 1", "уровень = 2", "LEVEL = 3", "level = level + 1"}, {},
-         {{"Уровень", 1}, {"уровень", 2}, {"LEVEL", 4}}},
         {"number token swallows letters", {"y = 4", "y = 2х"}, {}, {{"y", 4}}},
         // Among them those that would act as operators if kept: an ellipsis
         // as points, a line separator as a blank, an interrobang as "!".
@@ -140,6 +138,30 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
     EXPECT_EQ(S.Code, Strings{"$001 + 1"});
     ASSERT_EQ(S.VarCount, 1);
     EXPECT_EQ(S.Vars[1].Name, "уровень");
+}
+
+// A name is one name whatever the case of its letters, in every script, by
+// Unicode's simple case folding (one letter for one letter). The variable
+// keeps the name as first written, and only that binds a project variable.
+TEST(Script, NamesAreOneWhateverTheCaseOfTheirLetters)
+{
+    const std::vector<RunCase> Cases = {
+        {"Cyrillic", {"Темп = 1", "темп = темп + 5", "ТЕМП = тЕмП * 2"}, {}, {{"Темп", 12}}},
+        {"Latin", {"Temp = 1", "temp = temp + 5"}, {}, {{"Temp", 6}}},
+        {"Latin beyond A to Z", {"Łódź = 1", "ŁÓDŹ = łódź + 1", "É = 3", "é = é + 1"}, {}, {{"Łódź", 2}, {"É", 4}}},
+        {"Greek with its final sigma", {"ΣΟΣ = 1", "σοσ = σος + 1"}, {}, {{"ΣΟΣ", 2}}},
+        {"Armenian and Georgian capitals", {"Ա = 1", "ա = ա + 1", "Ⴀ = 3", "ⴀ = ⴀ + 1"}, {}, {{"Ա", 2}, {"Ⴀ", 4}}},
+        {"the first spelling binds", {"Уровень = уровень + 1"}, {{"Уровень", 10}}, {{"уровень", 11}}},
+        {"another spelling binds nothing", {"Уровень = уровень + 1"}, {{"уровень", 10}}, {{"Уровень", 1}}},
+        {"no letter for two", {"straße = 1", "STRASSE = 2", "Straße = straße + 1"}, {}, {{"straße", 2}, {"strasse", 2}}},
+        {"look-alikes of two scripts stay two", {"Tемп = 1", "Темп = 2"}, {}, {{"Tемп", 1}, {"Темп", 2}}},
+    };
+    ExpectRuns(Cases);
+
+    TScript S = RunScript({"Темп = 1", "темп = темп + 5"});
+    ASSERT_EQ(S.VarCount, 1);
+    EXPECT_EQ(S.Vars[1].Name, "Темп");
+    EXPECT_EQ(S.Code, (Strings{"1", "$001 + 5"}));
 }
 
 TEST(Script, NamesAreCutAndLimitedByCharacters)
