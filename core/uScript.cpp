@@ -225,7 +225,7 @@ void TScript::Compile()
 void TScript::CompileLine(size_t LineNo, const std::string &Source)
 {
     std::string S = CollapseBlanks(Source);
-    if (S.size() <= 2 || S[0] == '/' || S[0] == '%')
+    if (Utf8Length(S) <= 2 || S[0] == '/' || S[0] == '%')
         return;
     if (StartsWith(S, "if "))
         CompileIf(LineNo, S.substr(3));

@@ -261,6 +261,24 @@ TEST(Script, CheckMessages)
     }
 }
 
+// A line of two characters or fewer is skipped, counted in characters: "я="
+// as "x=", and "яя" compiles to nothing, whatever the bytes of its letters.
+TEST(Script, LinesOfTwoCharactersOrFewerAreSkipped)
+{
+    for (const std::string Line : {"x=", "я=", "яя", "ж1", "  €  ", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\x80="}) {
+        SCOPED_TRACE(Line);
+        TScript S;
+        S.LoadFromStrings({Line});
+        S.Compile();
+        EXPECT_EQ(S.Message, "Проверено 1 строк. Успешно!");
+        EXPECT_TRUE(S.Code.empty());
+        EXPECT_EQ(S.VarCount, 0);
+    }
+    TScript Three = RunScript({"я=1", "я=я+1"});
+    ASSERT_TRUE(Three.Ok) << Three.Message;
+    EXPECT_EQ(Value(Three, "я"), 2);
+}
+
 TEST(Script, RefusesTheThousandthVariable)
 {
     Strings Source;
