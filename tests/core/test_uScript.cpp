@@ -194,6 +194,11 @@ TEST(Script, TrapsKeptForStoredProcedures)
          {{"a", 4}, {"b", 2.5}}},
         {"percent is no operator", {"a = 4", "a = 10 % 3", "b=10%3"}, {}, {{"a", 4}, {"b", 103}}},
         {"other characters leave a name", {"x = t° + 1"}, {{"t°", 5}}, {{"x", 1}, {"t", 0}}},
+        {"a letter after digits joins the number",
+         {"t = 7", "t = 5min", "t = 5мин", "x = 7", "x = 20º", "d = 7", "d = 5µs", "t_мин = 5"}, {},
+         {{"t", 7}, {"x", 7}, {"d", 7}, {"t_мин", 5}}},
+        {"letters outside A to Z are kept in a name", {"x = Т1 * 2"}, {{"Т1", 5}}, {{"x", 10}}},
+        {"look-alike letters make two names", {"Tемп = 5", "y = Темп"}, {}, {{"y", 0}, {"Tемп", 5}}},
     };
     ExpectRuns(Cases);
 }
