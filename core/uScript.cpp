@@ -28,14 +28,19 @@ std::string UpperAscii(std::string S)
     return S;
 }
 
-bool SameName(const std::string &A, const std::string &B)
+// A name is one name whatever the case of its letters, in every script; a
+// folded letter may differ in its number of bytes ("ſ" and "s").
+bool SameName(std::string_view A, std::string_view B)
 {
-    if (A.size() != B.size())
-        return false;
-    for (size_t I = 0; I < A.size(); ++I)
-        if (UpperAscii(A[I]) != UpperAscii(B[I]))
+    size_t I = 0, J = 0;
+    while (I < A.size() && J < B.size()) {
+        const TUtf8Char CA = Utf8CharAt(A, I), CB = Utf8CharAt(B, J);
+        if (FoldLetterCase(CA.Code) != FoldLetterCase(CB.Code))
             return false;
-    return true;
+        I += CA.Length;
+        J += CB.Length;
+    }
+    return I == A.size() && J == B.size();
 }
 
 // Identifiers that stay evaluator words instead of becoming script variables.
@@ -220,7 +225,7 @@ void TScript::Compile()
 void TScript::CompileLine(size_t LineNo, const std::string &Source)
 {
     std::string S = CollapseBlanks(Source);
-    if (S.size() <= 2 || S[0] == '/' || S[0] == '%')
+    if (Utf8Length(S) <= 2 || S[0] == '/' || S[0] == '%')
         return;
     if (StartsWith(S, "if "))
         CompileIf(LineNo, S.substr(3));

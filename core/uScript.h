@@ -76,8 +76,8 @@ public:
     // EMathError when a result is not finite and std::runtime_error when the
     // line or time limit is reached; a line that does not evaluate changes nothing.
     void Execute();
-    // Index of the variable of that name (ASCII case ignored; the last of
-    // several); a new variable when none matches.
+    // Index of the variable of that name (the case of its letters ignored;
+    // the last of several); a new variable when none matches.
     int32_t FindOrAddVar(const std::string &Name);
 
     void SetMemo(std::vector<std::string> *NewMemo);

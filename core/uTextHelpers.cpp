@@ -635,6 +635,39 @@ bool IsUnicodeLetter(char32_t Code)
     return Range != std::end(LetterRanges) && Range->First <= Code;
 }
 
+namespace {
+
+struct TCaseRun {
+    char32_t First, Last;
+    int32_t Offset;
+    char32_t Step;
+};
+
+constexpr TCaseRun CaseRuns[] = {
+#include "uCaseFolding.inc"
+};
+// The search below needs the runs apart and in ascending order, each ending on its step.
+static_assert(std::adjacent_find(std::begin(CaseRuns), std::end(CaseRuns),
+                                 [](const TCaseRun &A, const TCaseRun &B) { return A.Last >= B.First; }) ==
+              std::end(CaseRuns));
+static_assert(std::all_of(std::begin(CaseRuns), std::end(CaseRuns), [](const TCaseRun &R) {
+    return R.First <= R.Last && R.Step >= 1 && (R.Last - R.First) % R.Step == 0;
+}));
+
+} // namespace
+
+char32_t FoldLetterCase(char32_t Code)
+{
+    if (Code < 0x80)
+        return Code >= 'A' && Code <= 'Z' ? Code - 'A' + 'a' : Code;
+    // The first run that does not end below the code.
+    const TCaseRun *Run = std::partition_point(std::begin(CaseRuns), std::end(CaseRuns),
+                                               [Code](const TCaseRun &R) { return R.Last < Code; });
+    if (Run == std::end(CaseRuns) || Code < Run->First || (Code - Run->First) % Run->Step != 0)
+        return Code;
+    return static_cast<char32_t>(static_cast<int32_t>(Code) + Run->Offset);
+}
+
 // ---------------------------------------------------------------------------
 // Paths and tokens
 

@@ -115,6 +115,9 @@ size_t Utf8Length(std::string_view Text);
 std::string Utf8Head(const std::string &Text, size_t MaxChars);
 // A letter of any script: Unicode's general category L, A to Z and a to z included.
 bool IsUnicodeLetter(char32_t Code);
+// Unicode's simple case folding of a letter, one letter for one letter ("Ж" and
+// "ж" give "ж", "Σ" and "ς" give "σ", "ß" stays); every other code is returned as it is.
+char32_t FoldLetterCase(char32_t Code);
 
 // Paths and tokens.
 // The folder part of a path with its trailing "/"; empty when there is none.

@@ -379,7 +379,7 @@ TEST(Editor, AKeyWhileANewLinkIsDrawnDropsItAndDeletesNothing)
         e.Run({{'k', key, 0, 0}});
         EXPECT_EQ(e.Diag.LinkCount, 0);
         EXPECT_EQ(e.Diag.NewLink, -1);
-        EXPECT_EQ(e.Diag.ObjectCount, 3);
+        ASSERT_EQ(e.Diag.ObjectCount, 3);
         EXPECT_EQ(e.Block(1).State, 0);
         EXPECT_EQ(e.Block(2).State, 2);
         EXPECT_EQ(e.Canvas.Cursor, crArrow);

@@ -106,6 +106,21 @@ TEST_F(OperatorBlocks, ScriptReachesProjectVariablesNamedInRussian)
     EXPECT_TRUE(UI.Errors.empty());
 }
 
+// "уровень" in the script is "Уровень" as first written, and only that name
+// reaches the project: the project's own "уровень" is another variable.
+TEST_F(OperatorBlocks, AScriptNameInAnyCaseIsTheVariableOfItsFirstSpelling)
+{
+    AddVariable("Уровень", 0, "", 10);
+    AddVariable("уровень", 0, "", 50);
+    Chain(bkCalculation, {"Уровень = уровень + 1"});
+
+    RunProgram();
+    TickUntilStopped();
+    EXPECT_EQ(GetVariableValue("Уровень"), 11);
+    EXPECT_EQ(GetVariableValue("уровень"), 50);
+    EXPECT_TRUE(UI.Errors.empty());
+}
+
 TEST_F(OperatorBlocks, CalculationWithoutProjectVariablesDoesNothingAndTheRunEnds)
 {
     Chain(bkCalculation, {"k=1"});

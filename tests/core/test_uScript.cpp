@@ -122,11 +122,12 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
         {"loop variable", {"for к=1:3", "n=n+к", "end"}, {}, {{"n", 6}, {"к", 4}}},
         {"scripts mixed in one name", {"tНасос_2 = 4", "y = tНасос_2 + 1"}, {}, {{"tНасос_2", 4}, {"y", 5}}},
         {"other scripts", {"é = 1", "Δ = é + 1", "压力 = Δ * 2"}, {}, {{"é", 1}, {"Δ", 2}, {"压力", 4}}},
-        {"only Latin case is ignored", {"Уровень = 1", "уровень = 2", "LEVEL = 3", "level = level + 1"}, {},
-         {{"Уровень", 1}, {"уровень", 2}, {"LEVEL", 4}}},
         {"number token swallows letters", {"y = 4", "y = 2х"}, {}, {{"y", 4}}},
-        {"other characters outside ASCII dropped", {"t° = 5", "a—b = 2", "c" + Nbsp + "d = 3", "p\x80q = 6"}, {},
-         {{"t", 5}, {"ab", 2}, {"cd", 3}, {"pq", 6}}},
+        // Among them those that would act as operators if kept: an ellipsis
+        // as points, a line separator as a blank, an interrobang as "!".
+        {"other characters outside ASCII dropped",
+         {"t° = 5", "a—b = 2", "c" + Nbsp + "d = 3", "p\x80q = 6", "e…f = 7", "g\u2028h = 8", "i‽j = 9"}, {},
+         {{"t", 5}, {"ab", 2}, {"cd", 3}, {"pq", 6}, {"ef", 7}, {"gh", 8}, {"ij", 9}}},
     };
     ExpectRuns(Cases);
 
@@ -135,7 +136,32 @@ TEST(Script, NamesKeepTheLettersOfEveryScript)
     S.LoadFromStrings({"уровень = уровень + 1"});
     S.Compile();
     EXPECT_EQ(S.Code, Strings{"$001 + 1"});
+    ASSERT_EQ(S.VarCount, 1);
     EXPECT_EQ(S.Vars[1].Name, "уровень");
+}
+
+// A name is one name whatever the case of its letters, in every script, by
+// Unicode's simple case folding (one letter for one letter). The variable
+// keeps the name as first written, and only that binds a project variable.
+TEST(Script, NamesAreOneWhateverTheCaseOfTheirLetters)
+{
+    const std::vector<RunCase> Cases = {
+        {"Cyrillic", {"Темп = 1", "темп = темп + 5", "ТЕМП = тЕмП * 2"}, {}, {{"Темп", 12}}},
+        {"Latin", {"Temp = 1", "temp = temp + 5"}, {}, {{"Temp", 6}}},
+        {"Latin beyond A to Z", {"Łódź = 1", "ŁÓDŹ = łódź + 1", "É = 3", "é = é + 1"}, {}, {{"Łódź", 2}, {"É", 4}}},
+        {"Greek with its final sigma", {"ΣΟΣ = 1", "σοσ = σος + 1"}, {}, {{"ΣΟΣ", 2}}},
+        {"Armenian and Georgian capitals", {"Ա = 1", "ա = ա + 1", "Ⴀ = 3", "ⴀ = ⴀ + 1"}, {}, {{"Ա", 2}, {"Ⴀ", 4}}},
+        {"the first spelling binds", {"Уровень = уровень + 1"}, {{"Уровень", 10}}, {{"уровень", 11}}},
+        {"another spelling binds nothing", {"Уровень = уровень + 1"}, {{"уровень", 10}}, {{"Уровень", 1}}},
+        {"no letter for two", {"straße = 1", "STRASSE = 2", "Straße = straße + 1"}, {}, {{"straße", 2}, {"strasse", 2}}},
+        {"look-alikes of two scripts stay two", {"Tемп = 1", "Темп = 2"}, {}, {{"Tемп", 1}, {"Темп", 2}}},
+    };
+    ExpectRuns(Cases);
+
+    TScript S = RunScript({"Темп = 1", "темп = темп + 5"});
+    ASSERT_EQ(S.VarCount, 1);
+    EXPECT_EQ(S.Vars[1].Name, "Темп");
+    EXPECT_EQ(S.Code, (Strings{"1", "$001 + 5"}));
 }
 
 TEST(Script, NamesAreCutAndLimitedByCharacters)
@@ -168,6 +194,11 @@ TEST(Script, TrapsKeptForStoredProcedures)
          {{"a", 4}, {"b", 2.5}}},
         {"percent is no operator", {"a = 4", "a = 10 % 3", "b=10%3"}, {}, {{"a", 4}, {"b", 103}}},
         {"other characters leave a name", {"x = t° + 1"}, {{"t°", 5}}, {{"x", 1}, {"t", 0}}},
+        {"a letter after digits joins the number",
+         {"t = 7", "t = 5min", "t = 5мин", "x = 7", "x = 20º", "d = 7", "d = 5µs", "t_мин = 5"}, {},
+         {{"t", 7}, {"x", 7}, {"d", 7}, {"t_мин", 5}}},
+        {"letters outside A to Z are kept in a name", {"x = Т1 * 2"}, {{"Т1", 5}}, {{"x", 10}}},
+        {"look-alike letters make two names", {"Tемп = 5", "y = Темп"}, {}, {{"y", 0}, {"Tемп", 5}}},
     };
     ExpectRuns(Cases);
 }
@@ -233,6 +264,24 @@ TEST(Script, CheckMessages)
         EXPECT_EQ(S.Ok, Expected.ends_with("Успешно!"));
         EXPECT_EQ(S.Compiled, S.Ok);
     }
+}
+
+// A line of two characters or fewer is skipped, counted in characters: "я="
+// as "x=", and "яя" compiles to nothing, whatever the bytes of its letters.
+TEST(Script, LinesOfTwoCharactersOrFewerAreSkipped)
+{
+    for (const std::string Line : {"x=", "я=", "яя", "ж1", "  €  ", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\x80="}) {
+        SCOPED_TRACE(Line);
+        TScript S;
+        S.LoadFromStrings({Line});
+        S.Compile();
+        EXPECT_EQ(S.Message, "Проверено 1 строк. Успешно!");
+        EXPECT_TRUE(S.Code.empty());
+        EXPECT_EQ(S.VarCount, 0);
+    }
+    TScript Three = RunScript({"я=1", "я=я+1"});
+    ASSERT_TRUE(Three.Ok) << Three.Message;
+    EXPECT_EQ(Value(Three, "я"), 2);
 }
 
 TEST(Script, RefusesTheThousandthVariable)

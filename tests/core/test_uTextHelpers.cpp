@@ -286,6 +286,33 @@ TEST(UnicodeLetter, LettersOfEveryScriptAndNothingElse)
         EXPECT_FALSE(IsUnicodeLetter(c)) << uint32_t(c);
 }
 
+TEST(FoldLetterCase, OneLetterForOneLetterAndNothingElseChanges)
+{
+    const std::pair<char32_t, char32_t> folds[] = {
+        {U'A', U'a'}, {U'z', U'z'}, {U'Ж', U'ж'}, {U'ж', U'ж'}, {U'Ё', U'ё'}, {U'Ѣ', U'ѣ'}, {U'É', U'é'},
+        {U'Ā', U'ā'}, {U'ā', U'ā'}, {U'Ł', U'ł'}, // capitals paired with the next code point
+        {U'Σ', U'σ'}, {U'ς', U'σ'}, {U'µ', U'μ'}, {U'ſ', U's'}, {U'K', U'k'}, // variant forms
+        {U'ǅ', U'ǆ'}, {U'Ǆ', U'ǆ'}, {U'ᾈ', U'ᾀ'}, // title case
+        {U'ẞ', U'ß'}, {U'ß', U'ß'}, {U'İ', U'İ'}, {U'ı', U'ı'}, {U'ŉ', U'ŉ'}, // no letter folds to two
+        {U'ꭰ', U'Ꭰ'}, {U'Ꭰ', U'Ꭰ'}, {U'Ⴀ', U'ⴀ'}, {U'𐐀', U'𐐨'}, {U'中', U'中'},
+        // No letters: a Roman numeral, a circled letter and a mark keep their case.
+        {U'Ⅻ', U'Ⅻ'}, {U'Ⓐ', U'Ⓐ'}, {U'ͅ', U'ͅ'}, {U'_', U'_'}, {U'@', U'@'}, {U'[', U'['},
+        {U'�', U'�'}, {U'􏿿', U'􏿿'}, {char32_t(0x110000), char32_t(0x110000)},
+    };
+    for (const auto &[code, folded] : folds)
+        EXPECT_EQ(uint32_t(FoldLetterCase(code)), uint32_t(folded)) << uint32_t(code);
+
+    // Over the whole code space: only letters fold, to letters, and a folded letter stays.
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const char32_t f = FoldLetterCase(c);
+        if (f == c)
+            continue;
+        ASSERT_TRUE(IsUnicodeLetter(c)) << uint32_t(c);
+        ASSERT_TRUE(IsUnicodeLetter(f)) << uint32_t(c);
+        ASSERT_EQ(uint32_t(FoldLetterCase(f)), uint32_t(f)) << uint32_t(c);
+    }
+}
+
 TEST(TextToBool, FirstCharacterDecides)
 {
     for (const char *t : {"Yes", "да", "1", "+", "true", "Истина", "и", "Да"})
