@@ -2,7 +2,9 @@
 
 #include <QHeaderView>
 #include <QLayout>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -66,6 +68,34 @@ bool Edited(const QTableWidget &Grid, int Row)
     return !Item || Item->text() != Item->data(ShownText).toString();
 }
 
+// "Далее" is the window's default button, and Enter presses it also while a
+// value is being typed: the value typed is kept first. Left to the grid, the
+// first Enter would only end the edit, and the operator who typed a value and
+// Enter would find the run still waiting.
+class TNextOnEnter : public QStyledItemDelegate {
+public:
+    TNextOnEnter(QObject *Parent, QPushButton *Next) : QStyledItemDelegate(Parent), Next(Next) {}
+
+protected:
+    bool eventFilter(QObject *Editor, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            const int Key = static_cast<QKeyEvent *>(Event)->key();
+            if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+                auto *Widget = static_cast<QWidget *>(Editor);
+                emit commitData(Widget);
+                emit closeEditor(Widget);
+                Next->click();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(Editor, Event);
+    }
+
+private:
+    QPushButton *Next;
+};
+
 } // namespace
 
 TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
@@ -82,6 +112,7 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });
     Label1 = MakeLinkLabel([this] { Label1Click(); });
+    StringGrid1->setItemDelegate(new TNextOnEnter(StringGrid1, BitBtn1));
     LayOut(StringGrid1, Label1, BitBtn1);
     // The grid has the keyboard when the window appears: a blank meant for
     // the window before it would replace the first value.

@@ -857,15 +857,14 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
         if (Window == &Input) {
             EXPECT_EQ(Input.StringGrid1->currentRow(), 0);
             EXPECT_EQ(Input.StringGrid1->currentColumn(), 1);
-            // Enter ends the cell's edit; the next one presses "Далее".
+            // "5" edits the value; Enter keeps it and presses "Далее".
             QTest::keyClicks(QApplication::focusWidget(), "5");
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QApplication::processEvents();
             EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "5");
-            EXPECT_TRUE(Input.isVisible());
-        }
-        if (Window != &Timer)
+        } else if (Window != &Timer) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         EXPECT_EQ(Window != &Timer, !Window->isVisible());
     }
     EXPECT_EQ(GetVariableValue("a"), 5);
