@@ -331,6 +331,7 @@ private:
     void HoverBlock(int32_t X, int32_t Y);
     void HoverNewLink(int32_t X, int32_t Y);
     void ReleaseNewLink(int32_t X, int32_t Y);
+    void CalmNewLinkStart();
     void ReleaseBand(int32_t X, int32_t Y);
     void ForceIdle();
 };

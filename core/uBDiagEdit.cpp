@@ -274,6 +274,13 @@ void TBDiag::MouseDown(int32_t X, int32_t Y)
             if (TBDiagConnector *c = o->Connector(SelConnector))
                 c->State = 2;
             NewLink = LinkCount - 1;
+            // Its end is at the pointer from the press on: the start block's
+            // repaint before the first move draws its links, this one
+            // included, which would run to the image's corner (0,0).
+            if (TBDiagLink *l = Link(NewLink)) {
+                l->Line.X2 = X;
+                l->Line.Y2 = Y;
+            }
         }
         break;
     }
@@ -294,9 +301,19 @@ void TBDiag::MouseDown(int32_t X, int32_t Y)
     }
 }
 
+// The start connector shows the start of a link only while one is drawn
+// from it; the diagram then idles with every connector normal.
+void TBDiag::CalmNewLinkStart()
+{
+    if (const TBDiagLink *l = Link(NewLink))
+        if (TBDiagConnector *c = ConnectorOf(l->ObjectStart, l->ConnectorStart))
+            c->State = 0;
+}
+
 void TBDiag::ReleaseNewLink(int32_t X, int32_t Y)
 {
     ForgetHighlight();
+    CalmNewLinkStart();
     if (!HitTestAll(X, Y)) {
         DeleteLink(NewLink);
     } else if (HitKind == 3 && NewLink >= 0) {
@@ -394,6 +411,7 @@ void TBDiag::ForceIdle()
 {
     ForgetHighlight();
     if (EditState == 4) {
+        CalmNewLinkStart();
         DeleteLink(NewLink);
         NewLink = -1;
     }

@@ -10,6 +10,7 @@
 #include "fMain.h"
 #include "uBDiag.h"
 #include "uDialogs.h"
+#include "uFormKit.h"
 #include "uKDSCore.h"
 
 TFormBlocs *FormBlocs = nullptr;
@@ -78,6 +79,7 @@ TFormBlocs::TFormBlocs(QWidget *Parent) : TToolWindow(Parent)
     setObjectName("FormBlocs");
     setWindowTitle("Палитра блоков");
     resize(339, 745);
+    CentreWhenShown(this);
     setStyleSheet("TFormBlocs { background: white; }");
     // Tight margins: three buttons abreast and all five groups fit the
     // window's size without scrolling.

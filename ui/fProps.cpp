@@ -252,6 +252,7 @@ TFormProps::TFormProps(QWidget *Parent) : QDialog(Parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(472, 466);
+    CentreWhenShown(this);
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);

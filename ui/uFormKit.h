@@ -22,8 +22,16 @@ enum TFormStyle : unsigned {
 };
 
 // Caption, a white face, the client size and the style flags. A dialog with
-// an owner stays out of the task bar and opens centred on it.
+// an owner stays out of the task bar and opens centred on it, at one place
+// at every showing (CentreWhenShown).
 void PrepareForm(QDialog *Form, const char *Name, const char *Caption, int Width, int Height, unsigned Style);
+
+// Centres Window's client area on Owner's frame, kept on Owner's screen with
+// room for a frame like Owner's around it.
+void CentreOn(QWidget &Window, const QWidget &Owner);
+// Centres Form on its owner (on the screen when it has none) by CentreOn at
+// every showing for which the program has not placed it itself.
+void CentreWhenShown(QDialog *Form);
 
 // A label that shows its text as typed: a text from a user, a file or a server
 // is never taken for markup.

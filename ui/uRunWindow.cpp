@@ -6,16 +6,15 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QStyleHints>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "fMain.h"
 #include "uDialogs.h"
+#include "uFormKit.h"
 #include "uKDSCore.h"
 #include "uRunEngine.h"
 
@@ -199,20 +198,12 @@ void TRunWindowBase::AppearOnceModalClosed()
     AppearWhenFree();
 }
 
-// The client area is placed, not the frame: until the window manager has
-// framed the window its frame is not known, and a position meant for the
-// frame would put the window elsewhere at each showing. A window widened
-// for its contents stays on the screen.
+// Placed by its client area, so that it does not shift between showings; a
+// window widened for its contents stays on the screen.
 void TRunWindowBase::Appear()
 {
-    if (FormMain) {
-        QRect Client = geometry();
-        Client.moveCenter(FormMain->frameGeometry().center());
-        const QRect Area = FormMain->screen()->availableGeometry();
-        Client.moveLeft(
-            std::clamp(Client.left(), Area.left(), std::max(Area.left(), Area.right() + 1 - Client.width())));
-        setGeometry(Client);
-    }
+    if (FormMain)
+        CentreOn(*this, *FormMain);
     show();
     raise();
     // Shown modelessly, the window would leave the keyboard where it was: a

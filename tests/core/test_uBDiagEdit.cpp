@@ -202,6 +202,74 @@ TEST(Editor, NewLinkReleasedElsewhere)
     }
 }
 
+// From the press on a connector on, the new link is drawn from that
+// connector to the pointer, whatever the start block repaints on the way:
+// drawn there before it has followed the pointer, it would run from the
+// image's corner (0,0), and stay on the screen until the next full repaint.
+TEST(Editor, ANewLinkIsDrawnFromItsStartConnectorOnly)
+{
+    const std::vector<std::pair<const char *, std::vector<Step>>> drags = {
+        {"straight off the block", {{'m', 150, 160, 4}, {'m', 150, 200, 4}}},
+        {"along the connector first", {{'m', 151, 150, 4}, {'m', 150, 180, 4}}},
+        {"over its body, off and back", {{'m', 130, 130, 4}, {'m', 60, 130, 4}, {'m', 130, 130, 4}}},
+    };
+    for (const auto &[name, drag] : drags) {
+        SCOPED_TRACE(name);
+        Editor e;
+        e.Add(100, 100);
+        e.Add(100, 300);
+        e.Run({{'m', 150, 150, 1}});
+        e.Canvas.ClearCalls();
+        e.Run({{'d', 150, 150, 4}});
+        e.Run(drag);
+        bool drawn = false;
+        for (const TCanvasCall &c : e.Canvas.Calls) {
+            if (c.Op == "MoveTo") {
+                EXPECT_EQ(c.Str(), "MoveTo(150,150)");
+            } else if (c.Op == "LineTo") {
+                drawn = true;
+                EXPECT_TRUE(c.Args[0] > 0 && c.Args[1] > 0) << c.Str();
+            }
+        }
+        EXPECT_TRUE(drawn);
+    }
+}
+
+// The start connector is shown as the start of a link only while the link is
+// drawn. However the drawing ends, the connector is left normal, as every
+// other connector of an idle diagram: else it is painted bright at every
+// repaint until the block is hovered again.
+TEST(Editor, ADroppedLinkLeavesItsStartConnectorAsItWas)
+{
+    struct Case {
+        const char *Name;
+        std::vector<Step> Steps; // after the press on block 0's bottom connector
+        int32_t Links;
+    };
+    const std::vector<Case> cases = {
+        {"released at once on it", {{'u', 150, 150, 0}}, 1},
+        {"released on its own block's body", {{'m', 130, 130, 4}, {'u', 130, 130, 0}}, 1},
+        {"released on empty space after its own body",
+         {{'m', 130, 130, 4}, {'m', 500, 500, 4}, {'u', 500, 500, 0}}, 0},
+        {"released on the other block's connector", {{'m', 150, 298, 4}, {'m', 150, 301, 4}, {'u', 150, 300, 0}}, 1},
+        {"dropped by a key", {{'k', 27, 0, 0}}, 0},
+        {"dropped by a double-click's cancel", {{'c', 0, 0, 0}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Editor e;
+        e.Add(100, 100);
+        e.Add(100, 300);
+        e.Run({{'m', 150, 150, 1}, {'d', 150, 150, 4}});
+        ASSERT_EQ(e.Block(0).Connectors[1].State, 2);
+        e.Run(c.Steps);
+        EXPECT_EQ(e.Diag.LinkCount, c.Links);
+        for (int i : {0, 1})
+            for (const TBDiagConnector &k : e.Block(i).Connectors)
+                EXPECT_EQ(k.State, 0) << "block " << i;
+    }
+}
+
 namespace {
 // Block 0 at (100,100), block 1 at (300,300), a link from 0's bottom to 1's top
 // routed with a horizontal middle segment at y 225 from x 150 to 350.
