@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPalette>
 
@@ -59,6 +60,12 @@ void SetTextColor(QWidget *Widget, TColor Color)
 void ShowStarsForPasswords(QDialog *Form)
 {
     Form->setStyleSheet(Form->styleSheet() + " QLineEdit { lineedit-password-character: 42; }");
+}
+
+void ClearPasswordEdit(QLineEdit *Edit)
+{
+    // clear() is an edit that Ctrl+Z undoes; setting the text drops the history.
+    Edit->setText(QString());
 }
 
 bool IsLoggedInAccount(int32_t Index) { return UserBase && Index >= 0 && UserBase->CurUserIndex() == Index; }

@@ -245,7 +245,7 @@ void TFormChangePswd::SetMode(TFormChngPswdMode AMode)
 void TFormChangePswd::ClearEdits()
 {
     for (QLineEdit *edit : {EditLogin, EditNewPswd1, EditNewPswd2, EditOldPswd})
-        edit->clear();
+        ClearPasswordEdit(edit);
 }
 
 void TFormChangePswd::FillLogin()
@@ -258,6 +258,8 @@ void TFormChangePswd::FillLogin()
 
 void TFormChangePswd::FormShow()
 {
+    // The eye another user left open stays closed for the next one.
+    EditNewPswd1->setEchoMode(QLineEdit::Password);
     BuildRuleLabels();
     for (QLabel *label : RuleLabels)
         SetTextColor(label, clDefault);

@@ -353,3 +353,56 @@ TEST_F(PasswordDialogTest, WrongCurrentPasswordsBlockTheAccountAndLogItOut)
     EXPECT_EQ(Messages(), std::vector<std::string>{Blocked});
     EXPECT_EQ(Base().CurUserIndex(), UserEngineer);
 }
+
+TEST_F(PasswordDialogTest, APasswordTypedLeavesNothingForTheNextUser)
+{
+    // What the next user tries: the eye, then Ctrl+Z in every password edit.
+    auto ExpectNothingToTakeBack = [] {
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Password);
+        while (FormChangePswd->EditNewPswd1->echoMode() != QLineEdit::Normal) FormChangePswd->BitBtn1->click();
+        for (QLineEdit *E : {FormChangePswd->EditOldPswd, FormChangePswd->EditNewPswd1, FormChangePswd->EditNewPswd2}) {
+            E->setFocus();
+            QTest::keyClick(E, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_TRUE(E->text().isEmpty()) << E->text().toStdString();
+            EXPECT_FALSE(E->isUndoAvailable());
+        }
+    };
+    // The password typed with the eye open, and each way the dialog closes.
+    auto Type = [](const char *Old, const char *New) {
+        FormChangePswd->BitBtn1->click();
+        QTest::keyClicks(FormChangePswd->EditOldPswd, Old);
+        QTest::keyClicks(FormChangePswd->EditNewPswd1, New);
+        QTest::keyClicks(FormChangePswd->EditNewPswd2, New);
+    };
+    const struct {
+        const char *What;
+        std::function<void()> Close;
+    } Ways[] = {
+        {"his own password saved", [&] { Type("5870", "Secret1!x"); FormChangePswd->ButtonSave->click(); }},
+        {"cancelled", [&] { Type("Secret1!x", "Other2@y"); FormChangePswd->ButtonCancel->click(); }},
+        {"Escape", [&] { Type("Secret1!x", "Other2@y"); QTest::keyClick(FormChangePswd, Qt::Key_Escape); }},
+    };
+    for (const auto &W : Ways) {
+        SCOPED_TRACE(W.What);
+        Open(UserOperator, TFormChngPswdMode::cfmChange, W.Close);
+        Open(UserEngineer, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    }
+    EXPECT_EQ(Base().Login("Operator", "Secret1!x"), curValid);
+
+    // A temporary password set by an administrator, also for an account
+    // still being created.
+    Open(UserEngineer, TFormChngPswdMode::cfmReset, [&] {
+        Type("", "Temp0rary!");
+        FormChangePswd->ButtonSave->click();
+    });
+    Open(UserOperator, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    std::string Handed;
+    Dialogs.Modals = {[&](QDialog &) {
+        Type("", "Temp1rary!");
+        FormChangePswd->ButtonSave->click();
+    }};
+    ASSERT_EQ(FormChangePswd->ShowResetNew("newcomer", Handed), QDialog::Accepted);
+    EXPECT_EQ(Handed, "Temp1rary!");
+    Open(UserOperator, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    EXPECT_TRUE(Messages().empty());
+}
