@@ -80,13 +80,16 @@ std::string OwnPasswordLifetimeRefusal(int64_t ValiditySec)
     const TUser *user = UserBase ? UserBase->CurrentUser() : nullptr;
     if (!user || ValiditySec <= 0)
         return {};
+    // A lifetime of a day or less ends even a new password within the day,
+    // whatever the age of the present one (set this second, or ahead of a
+    // clock set back).
+    if (ValiditySec <= OwnExpiryMarginSec)
+        return std::string(OwnPasswordExpiresTooSoon) + LifetimeOverADay;
     // As the login judges it: whole seconds since the password was set.
     const int64_t age = DateTimeToUnixSec(Now()) - DateTimeToUnixSec(user->PasswordChanged());
     if (age + OwnExpiryMarginSec <= ValiditySec)
         return {};
-    // A lifetime of a day or less ends even a new password within the day.
-    return std::string(OwnPasswordExpiresTooSoon) +
-           (ValiditySec > OwnExpiryMarginSec ? NewOwnPasswordFirst : LifetimeOverADay);
+    return std::string(OwnPasswordExpiresTooSoon) + NewOwnPasswordFirst;
 }
 
 void TellIfRolesNotSaved()

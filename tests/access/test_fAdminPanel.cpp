@@ -505,6 +505,37 @@ TEST_F(AdminPanelTest, APasswordLifetimeThatShutsOutTheAccountLoggedInIsRefusedW
     EXPECT_EQ(Base().Login("admin", "Own#Pass22"), curValid);
 }
 
+TEST_F(AdminPanelTest, ALifetimeOfADayOrLessIsRefusedWhateverThePasswordsAge)
+{
+    const std::string UnderADay = "Нельзя установить срок действия пароля, при котором пароль учетной записи, под "
+                                  "которой выполнен вход, истекает ранее чем через сутки. Срок действия пароля "
+                                  "должен превышать сутки.";
+    const double Day = 86400;
+    const struct {
+        const char *What;
+        double ClockMove; // seconds from the moment the password was set
+    } Ages[] = {{"set in the same second", 0}, {"set ahead of the clock", -2 * Day}};
+    for (const auto &A : Ages) {
+        SCOPED_TRACE(A.What);
+        AdvanceSec(A.ClockMove);
+        ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+        OpenPanel([&] {
+            for (const double Lifetime : {Day, 1.0, Day + 1}) {
+                SCOPED_TRACE(Lifetime);
+                Dialogs.Shown.clear();
+                FormAdminPanel->SEDurationExpired->setValue(Lifetime);
+                FormAdminPanel->ButtonSave->click();
+                const bool Refused = Lifetime <= Day;
+                EXPECT_EQ(Dialogs.ShownOf("message"),
+                          Refused ? std::vector<std::string>{UnderADay} : std::vector<std::string>{});
+                EXPECT_EQ(Base().Policy().PswdValiditySec(), Refused ? DefPswdValiditySec : std::llround(Lifetime));
+                Base().Policy().SetPswdValiditySec(DefPswdValiditySec);
+            }
+        });
+        AdvanceSec(-A.ClockMove);
+    }
+}
+
 TEST_F(AdminPanelTest, ARoleChangeTheRoleFilesWillNotKeepIsSaid)
 {
     const std::vector<std::string> NotSaved = {
