@@ -536,6 +536,15 @@ TEST_F(AdminPanelTest, ALifetimeOfADayOrLessIsRefusedWhateverThePasswordsAge)
     }
 }
 
+TEST_F(AdminPanelTest, TheTemporaryBlockSaysItHoldsAnAdministratorADayAtMost)
+{
+    QStringList Notes;
+    for (const QLabel *L : FormAdminPanel->SETempBlockDuration->parentWidget()->findChildren<QLabel *>())
+        Notes << L->text();
+    EXPECT_TRUE(Notes.contains("Учетная запись администратора блокируется не более чем на сутки"))
+        << Notes.join(" | ").toStdString();
+}
+
 TEST_F(AdminPanelTest, ARoleChangeTheRoleFilesWillNotKeepIsSaid)
 {
     const std::vector<std::string> NotSaved = {
