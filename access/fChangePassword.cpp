@@ -17,6 +17,7 @@
 #include "uAppAuth.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
+#include "uPswdHash.h"
 
 TFormChangePswd *FormChangePswd = nullptr;
 
@@ -348,6 +349,10 @@ bool TFormChangePswd::NewPasswordAccepted(const std::string &Password)
 {
     if (EditNewPswd1->text() != EditNewPswd2->text()) {
         Dialogs().ShowMessage("Введенные пароли не совпадают");
+        return false;
+    }
+    if (!PasswordKeptWhole(Password)) {
+        Dialogs().ShowMessage("Пароль слишком длинный: допускается не более 255 байт (русская буква занимает 2 байта).");
         return false;
     }
     if (!(UserBase->Policy().CheckPassword(Password) & PswdRuleBit(cprValid))) {

@@ -253,6 +253,30 @@ TEST_F(PasswordDialogTest, SaveChecksInOrder)
     EXPECT_EQ(Base().Login("Operator", "Abcdef1!"), curValid);
 }
 
+TEST_F(PasswordDialogTest, APasswordLongerThanIsKeptIsRefused)
+{
+    // The rules are met only past byte 255, which the stored hash never sees.
+    const std::string Long = std::string(254, 'a') + "Bb1!";
+    const std::string Fits = std::string(251, 'a') + "Bb1!";
+    const struct {
+        const std::string &New;
+        const char *Message; // none: saved
+    } Cases[] = {{Long, "Пароль слишком длинный: допускается не более 255 байт (русская буква занимает 2 байта)."},
+                 {Fits, nullptr}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.New.size());
+        Dialogs.Shown.clear();
+        const int Result = Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+            Fill("5870", C.New.c_str(), C.New.c_str());
+            FormChangePswd->ButtonSave->click();
+        });
+        EXPECT_EQ(Messages(), C.Message ? std::vector<std::string>{C.Message} : std::vector<std::string>{});
+        EXPECT_EQ(Result, C.Message ? QDialog::Rejected : QDialog::Accepted);
+    }
+    EXPECT_EQ(Base().Login("Operator", Long.substr(0, 255)), curPswdFail);
+    EXPECT_EQ(Base().Login("Operator", Fits), curValid);
+}
+
 TEST_F(PasswordDialogTest, APasswordChangedReachesTheDiskInOneStep)
 {
     // Two wrong passwords before: the right current one clears them, with the change.
