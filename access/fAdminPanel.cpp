@@ -775,6 +775,7 @@ void TFormAdminPanel::ButtonSaveClick()
         Dialogs().ShowMessage(refusal);
         return;
     }
+    const TPswdPolicyRec before = policy.Rec();
     policy.SetHistoryDepth(SENoRepeatCount->value());
     policy.SetFailLimit(SEPswdFailCount->value());
     policy.SetTempBlockSec(std::llround(SETempBlockDuration->value()));
@@ -797,6 +798,14 @@ void TFormAdminPanel::ButtonSaveClick()
     policy.SetSpecialCount(SESpec->value());
     policy.SetSpecialCmp(TRuleComparison(CBRuleSpec->currentIndex()));
     policy.SetSpecialFirstAllowed(CheckBoxSpecSymb1st->isChecked());
+    // A policy that no password meets would refuse every change of password,
+    // the administrator's own renewal at the login too.
+    const std::string conflict = policy.ConflictText();
+    if (!conflict.empty()) {
+        policy.SetRec(before);
+        Dialogs().ShowMessage(conflict);
+        return;
+    }
     UserBase->WritePolicy();
 }
 

@@ -334,11 +334,16 @@ void TFormChangePswd::BitBtnGenPswdClick()
     for (const auto &[cmp, count] : classes)
         if (cmp == rcGe || cmp == rcGt || cmp == rcEq)
             least += count;
+    // A password shorter than the minimum length is one the checker refuses.
+    least = std::max(least, policy.MinLength());
     if (SpinEditGenPswd->value() < least)
         SpinEditGenPswd->setValue(least); // the spin edit keeps 1..255
     std::string password;
     if (!policy.GeneratePassword(password, static_cast<uint8_t>(SpinEditGenPswd->value()), false)) {
-        Dialogs().ShowMessage("Невозможно сгенерировать пароль: требования к составу пароля противоречат друг другу.");
+        Dialogs().ShowMessage(policy.Conflict() ? "Невозможно сгенерировать пароль: требования к составу пароля "
+                                                  "противоречат друг другу."
+                                                : "Не удалось сгенерировать пароль заданной длины, соответствующий "
+                                                  "требованиям. Измените длину пароля.");
         return;
     }
     EditNewPswd1->setText(QString::fromStdString(password));

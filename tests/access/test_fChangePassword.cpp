@@ -186,11 +186,11 @@ TEST_F(PasswordDialogTest, GeneratorMeetsTheCountRule)
     Open(0, TFormChngPswdMode::cfmChange, [&] {
         FormChangePswd->SpinEditGenPswd->setValue(1);
         FormChangePswd->BitBtnGenPswd->click();
-        // Four classes of at least one: the length is raised to 4, which breaks the minimum length.
-        EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 4);
+        // Four classes of at least one and a minimum length of 8: the length is raised to 8.
+        EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 8);
         const std::string Generated = FormChangePswd->EditNewPswd1->text().toStdString();
-        EXPECT_EQ(Generated.size(), 4u);
-        EXPECT_EQ(RedRules(), std::vector<size_t>{0});
+        EXPECT_EQ(Generated.size(), 8u);
+        EXPECT_TRUE(RedRules().empty());
         EXPECT_TRUE(FormChangePswd->EditNewPswd2->text().isEmpty());
         FormChangePswd->SpinEditGenPswd->setValue(12);
         FormChangePswd->BitBtnGenPswd->click();
