@@ -595,14 +595,16 @@ TEST_F(PolicyTest, APolicyNoPasswordCanMeetNamesItsConflictingRulesAndGivesNoPas
     Rec.MinLength = 20;
     Only(Rec, rcEq, 1, 1, 1, 1);
     P.SetRec(Rec);
-    EXPECT_EQ(P.ConflictText(), "Требования к составу пароля противоречат друг другу, ни один пароль не может им "
-                                "соответствовать:\n"
-                                "Количество символов в пароле, не менее: 20\n"
-                                "Количество заглавных букв, равно: 1\n"
-                                "Количество строчных букв, равно: 1\n"
-                                "Количество цифр, равно: 1\n"
-                                "Количество специальных символов, равно: 1\n"
-                                "Измените одно из этих требований.");
+    // The refusal around the lines of the rules that conflict.
+    auto Refusal = [](const std::string &Lines) {
+        return "Требования к составу пароля противоречат друг другу, ни один пароль не может им соответствовать:\n" +
+               Lines + "Измените одно из этих требований.";
+    };
+    EXPECT_EQ(P.ConflictText(), Refusal("Количество символов в пароле, не менее: 20\n"
+                                        "Количество заглавных букв, равно: 1\n"
+                                        "Количество строчных букв, равно: 1\n"
+                                        "Количество цифр, равно: 1\n"
+                                        "Количество специальных символов, равно: 1\n"));
     // Before, the generator drew a 4-character password that the checker refuses.
     std::string S;
     EXPECT_FALSE(P.GeneratePassword(S, 20, false));
@@ -615,9 +617,6 @@ TEST_F(PolicyTest, APolicyNoPasswordCanMeetNamesItsConflictingRulesAndGivesNoPas
     Rec.UpperSet = "Ж";
     Only(Rec, rcGe, 200, 0, 0, 0);
     P.SetRec(Rec);
-    EXPECT_EQ(P.ConflictText(), "Требования к составу пароля противоречат друг другу, ни один пароль не может им "
-                                "соответствовать:\n"
-                                "Количество заглавных букв, не менее: 200\n"
-                                "Длина пароля, не более: 255 байт\n"
-                                "Измените одно из этих требований.");
+    EXPECT_EQ(P.ConflictText(),
+              Refusal("Количество заглавных букв, не менее: 200\nДлина пароля, не более: 255 байт\n"));
 }
