@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QPalette>
 
@@ -61,6 +62,12 @@ void ShowStarsForPasswords(QDialog *Form)
     Form->setStyleSheet(Form->styleSheet() + " QLineEdit { lineedit-password-character: 42; }");
 }
 
+void ClearPasswordEdit(QLineEdit *Edit)
+{
+    // clear() is an edit that Ctrl+Z undoes; setting the text drops the history.
+    Edit->setText(QString());
+}
+
 bool IsLoggedInAccount(int32_t Index) { return UserBase && Index >= 0 && UserBase->CurUserIndex() == Index; }
 
 bool ExpiryShutsOutLoggedInAccount(int32_t Index, bool UseExpiry, TDateTime Expiry)
@@ -73,13 +80,16 @@ std::string OwnPasswordLifetimeRefusal(int64_t ValiditySec)
     const TUser *user = UserBase ? UserBase->CurrentUser() : nullptr;
     if (!user || ValiditySec <= 0)
         return {};
+    // A lifetime of a day or less ends even a new password within the day,
+    // whatever the age of the present one (set this second, or ahead of a
+    // clock set back).
+    if (ValiditySec <= OwnExpiryMarginSec)
+        return std::string(OwnPasswordExpiresTooSoon) + LifetimeOverADay;
     // As the login judges it: whole seconds since the password was set.
     const int64_t age = DateTimeToUnixSec(Now()) - DateTimeToUnixSec(user->PasswordChanged());
     if (age + OwnExpiryMarginSec <= ValiditySec)
         return {};
-    // A lifetime of a day or less ends even a new password within the day.
-    return std::string(OwnPasswordExpiresTooSoon) +
-           (ValiditySec > OwnExpiryMarginSec ? NewOwnPasswordFirst : LifetimeOverADay);
+    return std::string(OwnPasswordExpiresTooSoon) + NewOwnPasswordFirst;
 }
 
 void TellIfRolesNotSaved()

@@ -11,6 +11,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -23,6 +24,9 @@ QPushButton *AddDialogButton(QBoxLayout *Row, const char *Caption);
 void SetTextColor(QWidget *Widget, TColor Color);
 // The password edits of the dialog show "*" for every character typed.
 void ShowStarsForPasswords(QDialog *Form);
+// Empties a password edit with no undo history left, so that no later user
+// of the window can take the password back with Ctrl+Z.
+void ClearPasswordEdit(QLineEdit *Edit);
 
 // The account logged in is the way into the administration panel: the panel
 // neither deletes nor blocks it nor gives it a role without the panel.

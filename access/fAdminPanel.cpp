@@ -201,6 +201,9 @@ QDoubleSpinBox *NewDurationSpin(QWidget *Parent)
     return edit;
 }
 
+// The user base holds an administrator at most a day, whatever the duration.
+const char *const AdminTempBlockNote = "Учетная запись администратора блокируется не более чем на сутки";
+
 QLabel *Note(const char *Text)
 {
     auto *label = PlainLabel(QString::fromUtf8(Text));
@@ -401,6 +404,7 @@ void TFormAdminPanel::MakePolicyPage()
     AddValueRow(block, "Количество неверных вводов до блокировки", SEPswdFailCount);
     AddNoteRow(block, "0 - нет ограничений по количеству неверных вводов пароля");
     AddValueRow(block, "Срок временной блокировки (в секундах)", SETempBlockDuration, LabelTempBlockDurationStr);
+    AddNoteRow(block, AdminTempBlockNote);
     rows->addWidget(blockGroup, rows->rowCount(), 0, 1, 3);
 
     CheckBoxCyrillic = new QCheckBox("Разрешить буквы кириллицы в составе пароля");
@@ -771,6 +775,7 @@ void TFormAdminPanel::ButtonSaveClick()
         Dialogs().ShowMessage(refusal);
         return;
     }
+    const TPswdPolicyRec before = policy.Rec();
     policy.SetHistoryDepth(SENoRepeatCount->value());
     policy.SetFailLimit(SEPswdFailCount->value());
     policy.SetTempBlockSec(std::llround(SETempBlockDuration->value()));
@@ -793,6 +798,14 @@ void TFormAdminPanel::ButtonSaveClick()
     policy.SetSpecialCount(SESpec->value());
     policy.SetSpecialCmp(TRuleComparison(CBRuleSpec->currentIndex()));
     policy.SetSpecialFirstAllowed(CheckBoxSpecSymb1st->isChecked());
+    // A policy that no password meets would refuse every change of password,
+    // the administrator's own renewal at the login too.
+    const std::string conflict = policy.ConflictText();
+    if (!conflict.empty()) {
+        policy.SetRec(before);
+        Dialogs().ShowMessage(conflict);
+        return;
+    }
     UserBase->WritePolicy();
 }
 

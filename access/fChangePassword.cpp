@@ -17,6 +17,7 @@
 #include "uAppAuth.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
+#include "uPswdHash.h"
 
 TFormChangePswd *FormChangePswd = nullptr;
 
@@ -245,7 +246,7 @@ void TFormChangePswd::SetMode(TFormChngPswdMode AMode)
 void TFormChangePswd::ClearEdits()
 {
     for (QLineEdit *edit : {EditLogin, EditNewPswd1, EditNewPswd2, EditOldPswd})
-        edit->clear();
+        ClearPasswordEdit(edit);
 }
 
 void TFormChangePswd::FillLogin()
@@ -258,6 +259,8 @@ void TFormChangePswd::FillLogin()
 
 void TFormChangePswd::FormShow()
 {
+    // The eye another user left open stays closed for the next one.
+    EditNewPswd1->setEchoMode(QLineEdit::Password);
     BuildRuleLabels();
     for (QLabel *label : RuleLabels)
         SetTextColor(label, clDefault);
@@ -331,11 +334,16 @@ void TFormChangePswd::BitBtnGenPswdClick()
     for (const auto &[cmp, count] : classes)
         if (cmp == rcGe || cmp == rcGt || cmp == rcEq)
             least += count;
+    // A password shorter than the minimum length is one the checker refuses.
+    least = std::max(least, policy.MinLength());
     if (SpinEditGenPswd->value() < least)
         SpinEditGenPswd->setValue(least); // the spin edit keeps 1..255
     std::string password;
     if (!policy.GeneratePassword(password, static_cast<uint8_t>(SpinEditGenPswd->value()), false)) {
-        Dialogs().ShowMessage("Невозможно сгенерировать пароль: требования к составу пароля противоречат друг другу.");
+        Dialogs().ShowMessage(policy.Conflict() ? "Невозможно сгенерировать пароль: требования к составу пароля "
+                                                  "противоречат друг другу."
+                                                : "Не удалось сгенерировать пароль заданной длины, соответствующий "
+                                                  "требованиям. Измените длину пароля.");
         return;
     }
     EditNewPswd1->setText(QString::fromStdString(password));
@@ -346,6 +354,10 @@ bool TFormChangePswd::NewPasswordAccepted(const std::string &Password)
 {
     if (EditNewPswd1->text() != EditNewPswd2->text()) {
         Dialogs().ShowMessage("Введенные пароли не совпадают");
+        return false;
+    }
+    if (!PasswordKeptWhole(Password)) {
+        Dialogs().ShowMessage("Пароль слишком длинный: допускается не более 255 байт (русская буква занимает 2 байта).");
         return false;
     }
     if (!(UserBase->Policy().CheckPassword(Password) & PswdRuleBit(cprValid))) {

@@ -150,7 +150,7 @@ void TFormAuth::FormShow()
     setResult(QDialog::Rejected);
     const bool offerLast = FMode == TFormAuthMode::cfmLoginUser && UserBase;
     EditLogin->setText(offerLast ? QString::fromStdString(UserBase->LastUserLogin()) : QString());
-    EditPassword->clear();
+    ClearPasswordEdit(EditPassword);
     ShowInfo("Введите логин и пароль пользователя", clDefault);
     if (EditLogin->isEnabled())
         EditLogin->setFocus();

@@ -80,12 +80,15 @@ void ForceDirectories(const std::string &Dir)
     for (auto It = Missing.rbegin(); It != Missing.rend(); ++It) {
         if (::mkdir(It->c_str(), OwnerOnlyFolderMode) == 0) {
             // The process's mask may have taken some of the owner's own rights.
-            if (::chmod(It->c_str(), OwnerOnlyFolderMode) != 0)
-                RaiseFileError("Cannot create the folder", It->string(), errno);
             // The new folder is an entry of the one above it: until that is on
             // disk, a power cut may take the folder away with every file in it.
-            if (!SyncFolder(It->parent_path().string()))
-                RaiseFileError("Cannot create the folder", It->string(), errno);
+            if (::chmod(It->c_str(), OwnerOnlyFolderMode) != 0 || !SyncFolder(It->parent_path().string())) {
+                // Taken back, so that a later try makes it again and syncs it:
+                // a folder found existing is never synced.
+                const int Err = errno;
+                ::rmdir(It->c_str());
+                RaiseFileError("Cannot create the folder", It->string(), Err);
+            }
         } else if (errno != EEXIST) {
             RaiseFileError("Cannot create the folder", It->string(), errno);
         }

@@ -12,7 +12,8 @@ bool FileExists(const std::string &Path);
 bool DirectoryExists(const std::string &Path);
 
 // Creates Dir with every missing parent, each on disk in the folder that holds
-// it before the call returns; an empty name or a failure raises.
+// it before the call returns; an empty name or a failure raises. A folder that
+// cannot be put on disk is removed again, so that the next call makes it anew.
 void ForceDirectories(const std::string &Dir);
 
 // Tells the user about a file that could not be read or written: in a message

@@ -50,6 +50,8 @@ constexpr const char *OwnSettingPrefix = "$y$j9T$";
 
 std::string CutPassword(const std::string &Password) { return Password.substr(0, PasswordCapacity); }
 
+bool PasswordKeptWhole(const std::string &Password) { return Password.size() <= PasswordCapacity; }
+
 std::string HashPassword(const std::string &Password)
 {
     char Setting[CRYPT_GENSALT_OUTPUT_SIZE];

@@ -10,6 +10,9 @@ constexpr size_t PasswordCapacity = 255;
 // A password is used up to its first 255 bytes, as the records always kept it;
 // the cut feeds only the hash and is never shown, so it may split a character.
 std::string CutPassword(const std::string &Password);
+// Password is kept whole: a new password longer than that is refused, since
+// its first bytes alone would log in, whatever the rest was checked for.
+bool PasswordKeptWhole(const std::string &Password);
 
 // A new salted hash of the cut password; raises std::runtime_error when the
 // system cannot make one (no random source), rather than storing anything weaker.

@@ -14,6 +14,7 @@
 #include <sys/random.h>
 
 #include "uDataFiles.h"
+#include "uPswdHash.h"
 #include "uTextHelpers.h"
 
 // ---- The record of "pp" ------------------------------------------------------
@@ -417,6 +418,16 @@ char16_t Pick(const std::u16string &Chars) { return Chars[RandomBelow(static_cas
 
 bool IsLetterOrDigitUnit(char16_t C) { return QChar(C).isLetter() || QChar(C).isDigit(); }
 
+// The class the checker counts C in, as a TSymbTyp; -1 for a letter without case.
+int ClassOf(char16_t C)
+{
+    const QChar Q(C);
+    if (Q.isDigit()) return stDigit;
+    if (!Q.isLetter()) return stSpec;
+    if (Q.isUpper()) return stUpper;
+    return Q.isLower() ? stLower : -1;
+}
+
 } // namespace
 
 std::u16string TPswdPolicy::Drawable(TSymbTyp Class) const
@@ -426,6 +437,9 @@ std::u16string TPswdPolicy::Drawable(TSymbTyp Class) const
     // Half of a surrogate pair alone would encode as no character at all.
     std::erase_if(Chars, [](char16_t C) { return QChar::isSurrogate(C); });
     if ((Class == stUpper || Class == stLower) && !R.CyrillicAllowed) std::erase_if(Chars, IsCyrillic);
+    // A set loaded from a "pp" written by other means may hold characters
+    // that the checker counts in another class, or in none.
+    std::erase_if(Chars, [Class](char16_t C) { return ClassOf(C) != static_cast<int>(Class); });
     return Chars;
 }
 
@@ -497,6 +511,7 @@ bool TPswdPolicy::GeneratePassword(std::string &S, uint8_t Len, bool FillToMin) 
 {
     S.clear();
     if (Len == 0) return true;
+    if (Conflict()) return false;
     try {
         std::vector<TSymbRec> Pool;
         for (TSymbTyp Class : {stUpper, stLower, stDigit, stSpec})
@@ -519,8 +534,12 @@ bool TPswdPolicy::GeneratePassword(std::string &S, uint8_t Len, bool FillToMin) 
         constexpr int Attempts = 100;
         for (int Attempt = 0; Attempt < Attempts; ++Attempt) {
             std::u16string Result;
-            if (LayOut(Pool, Result)) {
-                S = Encode(Result);
+            if (!LayOut(Pool, Result)) continue;
+            // Only a password the checker takes, kept whole, is handed out:
+            // too short a length, or a policy that no password meets, gives none.
+            const std::string Password = Encode(Result);
+            if (CheckPassword(Password) == PswdRuleBit(cprValid) && PasswordKeptWhole(Password)) {
+                S = Password;
                 return true;
             }
         }
@@ -548,4 +567,184 @@ bool TPswdPolicy::LayOut(std::vector<TSymbRec> Pool, std::u16string &Result) con
         Pool.erase(Pool.begin() + static_cast<std::ptrdiff_t>(Index));
     }
     return true;
+}
+
+// ---- Whether any password meets the policy ------------------------------------------
+
+namespace {
+
+constexpr int64_t Unbounded = INT64_MAX / 4;
+
+// What the rules let one class of characters put into a password.
+struct TClassRoom {
+    int64_t Least = 0, Most = Unbounded; // how many characters of the class
+    size_t Kinds = 0;                    // distinct characters it may use
+    int64_t Bytes = 1;                   // of its shortest character in UTF-8
+    TCheckPswdResult Bits = 0;           // its count rule and, when it offers nothing, its set
+    int64_t Taken = 0;                   // in the password being tried
+    bool HasRoom() const { return Taken < Most; }
+};
+
+// The counts the comparison allows; Most < Least when there is none.
+void CountRange(TRuleComparison Cmp, int64_t Limit, int64_t &Least, int64_t &Most)
+{
+    Least = 0;
+    Most = Unbounded;
+    switch (Cmp) {
+    case rcGe: Least = Limit; break;
+    case rcGt: Least = Limit + 1; break;
+    case rcEq: Least = Most = Limit; break;
+    case rcLs: Most = Limit - 1; break;
+    case rcLe: Most = Limit; break;
+    default: Most = -1; break; // the checker refuses every password
+    }
+    Least = std::max<int64_t>(Least, 0);
+}
+
+int64_t Utf8Bytes(char16_t C) { return C < 0x80 ? 1 : C < 0x800 ? 2 : 3; }
+
+constexpr TCheckPswdResult CountBits[] = {PswdRuleBit(cprFailUpperCaseCount), PswdRuleBit(cprFailLowerCaseCount),
+                                          PswdRuleBit(cprFailDigitCount), PswdRuleBit(cprFailSpecSymbolsCount)};
+constexpr TCheckPswdResult MaskBits[] = {PswdRuleBit(cprFailUpperCaseMask), PswdRuleBit(cprFailLowerCaseMask),
+                                         PswdRuleBit(cprFailDigitMask), PswdRuleBit(cprFailSpecSymbolsMask)};
+
+// The rules of the classes whose room Pick selects.
+template <typename F> TCheckPswdResult BitsOf(const TClassRoom (&Rooms)[4], F Pick)
+{
+    TCheckPswdResult Bits = 0;
+    for (const TClassRoom &Room : Rooms)
+        if (Pick(Room)) Bits |= Room.Bits;
+    return Bits;
+}
+
+int64_t Sum(const TClassRoom (&Rooms)[4], int64_t TClassRoom::*Field)
+{
+    int64_t Total = 0;
+    for (const TClassRoom &Room : Rooms) Total = std::min(Total + Room.*Field, Unbounded);
+    return Total;
+}
+
+// One more character for the password: from a class with room, those whose
+// runs never decide first (several kinds, or no run rule), then the shortest.
+TClassRoom *NextToTake(TClassRoom (&Rooms)[4], bool RunsMatter, bool NoSpecial)
+{
+    TClassRoom *Best = nullptr;
+    for (size_t I = 0; I < 4; ++I) {
+        TClassRoom &Room = Rooms[I];
+        if (!Room.HasRoom() || (NoSpecial && I == stSpec)) continue;
+        auto Rank = [RunsMatter](const TClassRoom &Of) {
+            return std::pair(RunsMatter && Of.Kinds < 2 ? Of.Taken + 1 : 0, Of.Bytes);
+        };
+        if (!Best || Rank(Room) < Rank(*Best)) Best = &Room;
+    }
+    return Best;
+}
+
+} // namespace
+
+TPswdPolicy::TConflict TPswdPolicy::Conflict() const
+{
+    TConflict C;
+    TClassRoom Rooms[4];
+    const int32_t Limits[] = {R.UpperCount, R.LowerCount, R.DigitCount, R.SpecialCount};
+    const TRuleComparison Cmps[] = {R.UpperCmp, R.LowerCmp, R.DigitCmp, R.SpecialCmp};
+    for (size_t I = 0; I < 4; ++I) {
+        TClassRoom &Room = Rooms[I];
+        CountRange(Cmps[I], Limits[I], Room.Least, Room.Most);
+        Room.Bits = CountBits[I];
+        // A class whose own count rule allows nothing.
+        if (Room.Most < Room.Least) C.Rules |= Room.Bits;
+        const std::u16string Chars = Drawable(static_cast<TSymbTyp>(I));
+        Room.Kinds = Chars.size();
+        if (!Chars.empty()) {
+            Room.Bytes = Utf8Bytes(*std::min_element(Chars.begin(), Chars.end()));
+            continue;
+        }
+        // A set that offers nothing: no character of the class at all.
+        Room.Most = std::min<int64_t>(Room.Most, 0);
+        Room.Bits |= MaskBits[I];
+        if (I <= stLower && !R.CyrillicAllowed) Room.Bits |= PswdRuleBit(cprFailCyrillic);
+        if (Room.Least > 0 && !(C.Rules & CountBits[I])) C.Rules |= Room.Bits;
+    }
+    if (C) return C;
+
+    const TCheckPswdResult MinLengthBit = PswdRuleBit(cprFailMinLenth);
+    const int64_t MinLength = std::max<int64_t>(R.MinLength, 0);
+    const int64_t Least = Sum(Rooms, &TClassRoom::Least), Most = Sum(Rooms, &TClassRoom::Most);
+    // The empty password meets no set, so one character at least.
+    const int64_t Length = std::max({MinLength, Least, int64_t(1)});
+    auto Bounded = [](const TClassRoom &Room) { return Room.Most < Unbounded; };
+    if (Most < Length) {
+        C.Rules = (MinLength > Most ? MinLengthBit : 0) | BitsOf(Rooms, Bounded);
+        return C;
+    }
+    const bool SpecialFirst = R.SpecialFirstAllowed;
+    if (!SpecialFirst && Rooms[stUpper].Most + Rooms[stLower].Most + Rooms[stDigit].Most == 0) {
+        C.Rules = PswdRuleBit(cprFailSpecSymbolFirst) | (Rooms[stUpper].Bits | Rooms[stLower].Bits | Rooms[stDigit].Bits);
+        return C;
+    }
+    auto Needed = [](const TClassRoom &Room) { return Room.Least > 0; };
+    auto TooLong = [&] {
+        C.Rules = (MinLength > Least ? MinLengthBit : 0) | BitsOf(Rooms, Needed);
+        C.TooLong = true;
+        return C;
+    };
+    if (Length > static_cast<int64_t>(PasswordCapacity)) return TooLong();
+
+    // The password tried: each class's least, a letter or digit first when a
+    // special character may not stand there, then up to the minimum length.
+    const bool RunsMatter = R.MaxRepeat > 0;
+    for (TClassRoom &Room : Rooms) Room.Taken = Room.Least;
+    if (!SpecialFirst && Sum(Rooms, &TClassRoom::Taken) == Rooms[stSpec].Taken)
+        ++NextToTake(Rooms, RunsMatter, true)->Taken;
+    while (Sum(Rooms, &TClassRoom::Taken) < Length) ++NextToTake(Rooms, RunsMatter, false)->Taken;
+    int64_t Bytes = 0;
+    for (const TClassRoom &Room : Rooms) Bytes += Room.Taken * Room.Bytes;
+    if (Bytes > static_cast<int64_t>(PasswordCapacity)) return TooLong();
+    if (!RunsMatter) return C;
+
+    // Runs: only a class of one character can be forced into too long a run.
+    // Every other character it can take stands between its own, so the
+    // classes of several characters grow as far as they may.
+    bool CutByBytes = false;
+    for (TClassRoom &Room : Rooms) {
+        if (Room.Kinds < 2) continue;
+        while (Room.HasRoom() && Bytes + Room.Bytes <= static_cast<int64_t>(PasswordCapacity)) {
+            ++Room.Taken;
+            Bytes += Room.Bytes;
+        }
+        CutByBytes = CutByBytes || Room.HasRoom();
+    }
+    const int64_t Taken = Sum(Rooms, &TClassRoom::Taken), Run = R.MaxRepeat;
+    for (size_t I = 0; I < 4; ++I) {
+        const TClassRoom &Room = Rooms[I];
+        if (Room.Kinds != 1 || Room.Taken == 0) continue;
+        // Taken characters in runs of at most Run, each run after another
+        // character or first (not first for a special one that may not be).
+        const int64_t Gaps = Taken - Room.Taken + (I == stSpec && !SpecialFirst ? 0 : 1);
+        if (Room.Taken > Run * Gaps) {
+            C.Rules = PswdRuleBit(cprFailRepeatCharSequenceCount) | CountBits[I] | MaskBits[I] |
+                      BitsOf(Rooms, [&](const TClassRoom &Other) { return &Other != &Room && !Other.HasRoom(); });
+            C.TooLong = CutByBytes;
+            return C;
+        }
+    }
+    return C;
+}
+
+std::string TPswdPolicy::ConflictText() const
+{
+    const TConflict C = Conflict();
+    if (!C) return {};
+    std::string Description;
+    GetDescription(Description);
+    std::string Text = "Требования к составу пароля противоречат друг другу, ни один пароль не может им соответствовать:";
+    size_t Start = 0;
+    for (unsigned Line = 0; Start < Description.size(); ++Line) {
+        const size_t End = Description.find('\n', Start);
+        if (C.Rules & (1u << Line)) Text += "\n" + Description.substr(Start, End - Start);
+        Start = End + 1;
+    }
+    if (C.TooLong) Text += "\nДлина пароля, не более: " + IntToText(static_cast<int32_t>(PasswordCapacity)) + " байт";
+    return Text + "\nИзмените одно из этих требований.";
 }

@@ -130,6 +130,21 @@ public:
     bool HasNonCyrillicLetters() const;
     TCheckPswdResult CheckPassword(const std::string &Password) const;
     void GetDescription(std::string &Text) const;
+    // Puts back a record taken from Rec(): a change that was refused.
+    void SetRec(const TPswdPolicyRec &Rec) { R = Rec; }
+
+    // Why no password meets the policy: the rules (bits of their lines) that
+    // conflict, and whether the 255 bytes a password is kept in are one of
+    // them. Nothing set when some password meets every rule.
+    struct TConflict {
+        TCheckPswdResult Rules = 0;
+        bool TooLong = false;
+        explicit operator bool() const { return Rules != 0 || TooLong; }
+    };
+    TConflict Conflict() const;
+    // The refusal of a policy that no password can meet, naming the rule
+    // lines that conflict; empty when some password meets it.
+    std::string ConflictText() const;
 
     // Len 0 gives the empty text. False (and S empty) when the policy allows no
     // password to be generated.
@@ -148,6 +163,8 @@ private:
     // The check value of the record, stored in Hash and in "pph"; it does not
     // depend on what a loaded record held in Hash.
     static std::string RecordCheckValue() { return {}; }
+    // The characters of the class's set that a password may hold and that
+    // the checker counts in that class.
     std::u16string Drawable(TSymbTyp Class) const;
     int32_t CountOf(TSymbTyp Class) const;
     TRuleComparison CmpOf(TSymbTyp Class) const;

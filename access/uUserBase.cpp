@@ -267,8 +267,14 @@ TCheckUserResult TUserBase::CheckAccount(TUser &U, const std::string &Login, con
     // as the later end, it would hold off every block.
     const TDateTime BlockEnd = std::isnan(U.TempBlockUntil()) ? 0 : U.TempBlockUntil();
     if (Limit > 0 && Failed && U.FailCount() >= Limit)
-        U.SetTempBlockUntil(std::max(BlockEnd, NowPlusSeconds(FPolicy->TempBlockSec())));
+        U.SetTempBlockUntil(std::max(BlockEnd, NowPlusSeconds(TempBlockSecFor(U))));
     return R;
+}
+
+int64_t TUserBase::TempBlockSecFor(const TUser &U) const
+{
+    const int64_t Sec = FPolicy->TempBlockSec();
+    return FRoleModel->IsAdminRole(static_cast<uint32_t>(U.RoleID())) ? std::min(Sec, AdminTempBlockSecMax) : Sec;
 }
 
 TCheckUserResult TUserBase::Login(const std::string &Login, const std::string &Password)

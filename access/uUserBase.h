@@ -215,6 +215,9 @@ private:
     // One password check of U as a login makes it, counting a wrong password
     // against the policy's limit; the login and the current-password check share it.
     TCheckUserResult CheckAccount(TUser &U, const std::string &Login, const std::string &Password);
+    // How long wrong passwords block U: the policy's time, at most a day for
+    // an administrator.
+    int64_t TempBlockSecFor(const TUser &U) const;
     void ShowWindowsLogin(TFormAuthMode Mode);
     void SaveAllAtExit();
 

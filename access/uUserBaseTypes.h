@@ -56,6 +56,9 @@ constexpr int32_t DefClassCount = 1;
 constexpr TRuleComparison DefClassCmp = rcGe;
 constexpr bool DefSpecialFirstAllowed = false;
 constexpr int32_t DefMaxRepeat = 0;
+// Wrong passwords block an administrator's account for at most this long,
+// whatever the policy holds: he may be the only one who can lift a block.
+constexpr int64_t AdminTempBlockSecMax = 24 * 60 * 60;
 
 // Days since 1899-12-30 00:00, the fraction being the time of day, local time.
 using TDateTime = double;

@@ -505,6 +505,88 @@ TEST_F(AdminPanelTest, APasswordLifetimeThatShutsOutTheAccountLoggedInIsRefusedW
     EXPECT_EQ(Base().Login("admin", "Own#Pass22"), curValid);
 }
 
+TEST_F(AdminPanelTest, ALifetimeOfADayOrLessIsRefusedWhateverThePasswordsAge)
+{
+    const std::string UnderADay = "Нельзя установить срок действия пароля, при котором пароль учетной записи, под "
+                                  "которой выполнен вход, истекает ранее чем через сутки. Срок действия пароля "
+                                  "должен превышать сутки.";
+    const double Day = 86400;
+    const struct {
+        const char *What;
+        double ClockMove; // seconds from the moment the password was set
+    } Ages[] = {{"set in the same second", 0}, {"set ahead of the clock", -2 * Day}};
+    for (const auto &A : Ages) {
+        SCOPED_TRACE(A.What);
+        AdvanceSec(A.ClockMove);
+        ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+        OpenPanel([&] {
+            for (const double Lifetime : {Day, 1.0, Day + 1}) {
+                SCOPED_TRACE(Lifetime);
+                Dialogs.Shown.clear();
+                FormAdminPanel->SEDurationExpired->setValue(Lifetime);
+                FormAdminPanel->ButtonSave->click();
+                const bool Refused = Lifetime <= Day;
+                EXPECT_EQ(Dialogs.ShownOf("message"),
+                          Refused ? std::vector<std::string>{UnderADay} : std::vector<std::string>{});
+                EXPECT_EQ(Base().Policy().PswdValiditySec(), Refused ? DefPswdValiditySec : std::llround(Lifetime));
+                Base().Policy().SetPswdValiditySec(DefPswdValiditySec);
+            }
+        });
+        AdvanceSec(-A.ClockMove);
+    }
+}
+
+TEST_F(AdminPanelTest, TheTemporaryBlockSaysItHoldsAnAdministratorADayAtMost)
+{
+    QStringList Notes;
+    for (const QLabel *L : FormAdminPanel->SETempBlockDuration->parentWidget()->findChildren<QLabel *>())
+        Notes << L->text();
+    EXPECT_TRUE(Notes.contains("Учетная запись администратора блокируется не более чем на сутки"))
+        << Notes.join(" | ").toStdString();
+}
+
+TEST_F(AdminPanelTest, APolicyNoPasswordCanMeetIsRefusedNamingTheRulesThatConflict)
+{
+    ASSERT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+    OpenPanel([&] {
+        // At least 20 characters, exactly one of each class.
+        FormAdminPanel->SEMinPswdLen->setValue(20);
+        for (QComboBox *Rule : {FormAdminPanel->CBRuleUpC, FormAdminPanel->CBRuleLwC, FormAdminPanel->CBRuleDig,
+                                FormAdminPanel->CBRuleSpec})
+            Rule->setCurrentIndex(rcEq);
+        FormAdminPanel->SENoRepeatCount->setValue(3);
+        const bool Stored = FileExists(Dir + "pp");
+        const TBytes Before = Stored ? ReadFileBytes(Dir + "pp") : TBytes{};
+        FormAdminPanel->ButtonSave->click();
+        EXPECT_EQ(Dialogs.ShownOf("message"),
+                  std::vector<std::string>{"Требования к составу пароля противоречат друг другу, ни один пароль не "
+                                           "может им соответствовать:\n"
+                                           "Количество символов в пароле, не менее: 20\n"
+                                           "Количество заглавных букв, равно: 1\n"
+                                           "Количество строчных букв, равно: 1\n"
+                                           "Количество цифр, равно: 1\n"
+                                           "Количество специальных символов, равно: 1\n"
+                                           "Измените одно из этих требований."});
+        // Nothing of the page saved, in memory or on disk; the page keeps what was typed.
+        EXPECT_EQ(Base().Policy().MinLength(), 8);
+        EXPECT_EQ(Base().Policy().UpperCmp(), rcGe);
+        EXPECT_EQ(Base().Policy().HistoryDepth(), 1);
+        EXPECT_EQ(FileExists(Dir + "pp"), Stored);
+        if (Stored) {
+            EXPECT_EQ(ReadFileBytes(Dir + "pp"), Before);
+        }
+        EXPECT_EQ(FormAdminPanel->SEMinPswdLen->value(), 20);
+
+        // One rule changed, and the page is saved.
+        Dialogs.Shown.clear();
+        FormAdminPanel->SEMinPswdLen->setValue(4);
+        FormAdminPanel->ButtonSave->click();
+        EXPECT_TRUE(Dialogs.ShownOf("message").empty());
+        EXPECT_EQ(PswdPolicyRecFromBytes(ReadFileBytes(Dir + "pp").data()).MinLength, 4);
+        EXPECT_EQ(Base().Policy().HistoryDepth(), 3);
+    });
+}
+
 TEST_F(AdminPanelTest, ARoleChangeTheRoleFilesWillNotKeepIsSaid)
 {
     const std::vector<std::string> NotSaved = {

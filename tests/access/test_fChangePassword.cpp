@@ -186,11 +186,11 @@ TEST_F(PasswordDialogTest, GeneratorMeetsTheCountRule)
     Open(0, TFormChngPswdMode::cfmChange, [&] {
         FormChangePswd->SpinEditGenPswd->setValue(1);
         FormChangePswd->BitBtnGenPswd->click();
-        // Four classes of at least one: the length is raised to 4, which breaks the minimum length.
-        EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 4);
+        // Four classes of at least one and a minimum length of 8: the length is raised to 8.
+        EXPECT_EQ(FormChangePswd->SpinEditGenPswd->value(), 8);
         const std::string Generated = FormChangePswd->EditNewPswd1->text().toStdString();
-        EXPECT_EQ(Generated.size(), 4u);
-        EXPECT_EQ(RedRules(), std::vector<size_t>{0});
+        EXPECT_EQ(Generated.size(), 8u);
+        EXPECT_TRUE(RedRules().empty());
         EXPECT_TRUE(FormChangePswd->EditNewPswd2->text().isEmpty());
         FormChangePswd->SpinEditGenPswd->setValue(12);
         FormChangePswd->BitBtnGenPswd->click();
@@ -251,6 +251,30 @@ TEST_F(PasswordDialogTest, SaveChecksInOrder)
         }
     }
     EXPECT_EQ(Base().Login("Operator", "Abcdef1!"), curValid);
+}
+
+TEST_F(PasswordDialogTest, APasswordLongerThanIsKeptIsRefused)
+{
+    // The rules are met only past byte 255, which the stored hash never sees.
+    const std::string Long = std::string(254, 'a') + "Bb1!";
+    const std::string Fits = std::string(251, 'a') + "Bb1!";
+    const struct {
+        const std::string &New;
+        const char *Message; // none: saved
+    } Cases[] = {{Long, "Пароль слишком длинный: допускается не более 255 байт (русская буква занимает 2 байта)."},
+                 {Fits, nullptr}};
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.New.size());
+        Dialogs.Shown.clear();
+        const int Result = Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+            Fill("5870", C.New.c_str(), C.New.c_str());
+            FormChangePswd->ButtonSave->click();
+        });
+        EXPECT_EQ(Messages(), C.Message ? std::vector<std::string>{C.Message} : std::vector<std::string>{});
+        EXPECT_EQ(Result, C.Message ? QDialog::Rejected : QDialog::Accepted);
+    }
+    EXPECT_EQ(Base().Login("Operator", Long.substr(0, 255)), curPswdFail);
+    EXPECT_EQ(Base().Login("Operator", Fits), curValid);
 }
 
 TEST_F(PasswordDialogTest, APasswordChangedReachesTheDiskInOneStep)
@@ -352,4 +376,57 @@ TEST_F(PasswordDialogTest, WrongCurrentPasswordsBlockTheAccountAndLogItOut)
     });
     EXPECT_EQ(Messages(), std::vector<std::string>{Blocked});
     EXPECT_EQ(Base().CurUserIndex(), UserEngineer);
+}
+
+TEST_F(PasswordDialogTest, APasswordTypedLeavesNothingForTheNextUser)
+{
+    // What the next user tries: the eye, then Ctrl+Z in every password edit.
+    auto ExpectNothingToTakeBack = [] {
+        EXPECT_EQ(FormChangePswd->EditNewPswd1->echoMode(), QLineEdit::Password);
+        while (FormChangePswd->EditNewPswd1->echoMode() != QLineEdit::Normal) FormChangePswd->BitBtn1->click();
+        for (QLineEdit *E : {FormChangePswd->EditOldPswd, FormChangePswd->EditNewPswd1, FormChangePswd->EditNewPswd2}) {
+            E->setFocus();
+            QTest::keyClick(E, Qt::Key_Z, Qt::ControlModifier);
+            EXPECT_TRUE(E->text().isEmpty()) << E->text().toStdString();
+            EXPECT_FALSE(E->isUndoAvailable());
+        }
+    };
+    // The password typed with the eye open, and each way the dialog closes.
+    auto Type = [](const char *Old, const char *New) {
+        FormChangePswd->BitBtn1->click();
+        QTest::keyClicks(FormChangePswd->EditOldPswd, Old);
+        QTest::keyClicks(FormChangePswd->EditNewPswd1, New);
+        QTest::keyClicks(FormChangePswd->EditNewPswd2, New);
+    };
+    const struct {
+        const char *What;
+        std::function<void()> Close;
+    } Ways[] = {
+        {"his own password saved", [&] { Type("5870", "Secret1!x"); FormChangePswd->ButtonSave->click(); }},
+        {"cancelled", [&] { Type("Secret1!x", "Other2@y"); FormChangePswd->ButtonCancel->click(); }},
+        {"Escape", [&] { Type("Secret1!x", "Other2@y"); QTest::keyClick(FormChangePswd, Qt::Key_Escape); }},
+    };
+    for (const auto &W : Ways) {
+        SCOPED_TRACE(W.What);
+        Open(UserOperator, TFormChngPswdMode::cfmChange, W.Close);
+        Open(UserEngineer, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    }
+    EXPECT_EQ(Base().Login("Operator", "Secret1!x"), curValid);
+
+    // A temporary password set by an administrator, also for an account
+    // still being created.
+    Open(UserEngineer, TFormChngPswdMode::cfmReset, [&] {
+        Type("", "Temp0rary!");
+        FormChangePswd->ButtonSave->click();
+    });
+    Open(UserOperator, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    std::string Handed;
+    Dialogs.Modals = {[&](QDialog &) {
+        Type("", "Temp1rary!");
+        FormChangePswd->ButtonSave->click();
+    }};
+    ASSERT_EQ(FormChangePswd->ShowResetNew("newcomer", Handed), QDialog::Accepted);
+    EXPECT_EQ(Handed, "Temp1rary!");
+    Open(UserOperator, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
+    EXPECT_TRUE(Messages().empty());
 }

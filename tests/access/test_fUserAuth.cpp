@@ -296,6 +296,25 @@ TEST_F(LoginDialogTest, FailedChangeOfUserKeepsThePreviousOne)
     EXPECT_EQ(Base().CurUserIndex(), UserOperator);
 }
 
+TEST_F(LoginDialogTest, APasswordTypedIsGoneWithItsHistoryAtTheNextShowing)
+{
+    Dialogs.Modals = {[](QDialog &) {
+        QTest::keyClicks(FormAuth->EditPassword, "5870");
+        FormAuth->ButtonCancel->click();
+    }};
+    FormAuth->ShowLogin();
+    Dialogs.Modals = {[](QDialog &) {
+        EXPECT_TRUE(FormAuth->EditPassword->text().isEmpty());
+        // Even shown as plain text, the edit has nothing to bring back.
+        FormAuth->EditPassword->setEchoMode(QLineEdit::Normal);
+        QTest::keyClick(FormAuth->EditPassword, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(FormAuth->EditPassword->text().isEmpty());
+        FormAuth->EditPassword->setEchoMode(QLineEdit::Password);
+        FormAuth->ButtonCancel->click();
+    }};
+    FormAuth->ShowLogin();
+}
+
 // ---- The login label -----------------------------------------------------------------
 
 TEST_F(LoginDialogTest, LabelLogsInAndOutThroughTheDialogAndTheMenu)

@@ -79,6 +79,23 @@ TEST_F(DataFilesTest, AFolderMadeIsOnDiskWithTheFolderThatHoldsIt)
     DiskWatch::BeforeSync = [&](const std::string &Path) { return Path == Canonical ? EIO : 0; };
     EXPECT_THROW(ForceDirectories(Root + "/c/"), EInOutError);
     EXPECT_FALSE(EnsureFolderFor(Root + "/d/udb"));
+    EXPECT_FALSE(fs::exists(Root + "/c"));
+    EXPECT_FALSE(fs::exists(Root + "/d"));
+    // Of the folders made in one go, those on disk stay; the one that is not goes.
+    DiskWatch::BeforeSync = [&](const std::string &Path) { return Path == Canonical + "/e" ? EIO : 0; };
+    EXPECT_FALSE(EnsureFolderFor(Root + "/e/f/udb"));
+    EXPECT_TRUE(fs::exists(Root + "/e"));
+    EXPECT_FALSE(fs::exists(Root + "/e/f"));
+
+    // A later try makes each again and puts it on disk before the file is saved in it.
+    Synced.clear();
+    DiskWatch::BeforeSync = [&](const std::string &Path) {
+        Synced.push_back(Path);
+        return 0;
+    };
+    EXPECT_TRUE(EnsureFolderFor(Root + "/d/udb"));
+    EXPECT_TRUE(EnsureFolderFor(Root + "/e/f/udb"));
+    EXPECT_EQ(Synced, (std::vector<std::string>{Canonical, Canonical + "/e"}));
 }
 
 TEST_F(DataFilesTest, FoldersMadeAreTheOwnersOnlyWhateverTheMask)

@@ -417,8 +417,9 @@ TEST_F(PolicyTest, GeneratorFillsToMinimumOnRequest)
 {
     TPswdPolicy P(Dir);
     std::string S;
-    ASSERT_TRUE(P.GeneratePassword(S, 4, false));
-    EXPECT_EQ(U16(S).size(), 4u);
+    // Four characters would break the minimum length of 8: no password.
+    EXPECT_FALSE(P.GeneratePassword(S, 4, false));
+    EXPECT_EQ(S, "");
     ASSERT_TRUE(P.GeneratePassword(S, 4, true));
     EXPECT_EQ(U16(S).size(), 8u);
 }
@@ -456,6 +457,7 @@ TEST_F(PolicyTest, GeneratorTakesAnotherEntryWhenAClassCannotDiffer)
     P.SetDigitCount(0);
     P.SetSpecialCmp(rcEq);
     P.SetSpecialCount(0);
+    P.SetMinLength(3);
     for (int N = 0; N < 50; ++N) {
         std::string S;
         ASSERT_TRUE(P.GeneratePassword(S, 3, false));
@@ -463,14 +465,18 @@ TEST_F(PolicyTest, GeneratorTakesAnotherEntryWhenAClassCannotDiffer)
     }
 }
 
-TEST_F(PolicyTest, SpecialCharactersOnlyMayStandFirst)
+TEST_F(PolicyTest, SpecialCharactersOnlyStandFirstOnlyWhereAllowed)
 {
     TPswdPolicy P(Dir);
     for (auto Setter : {&TPswdPolicy::SetUpperCmp, &TPswdPolicy::SetLowerCmp, &TPswdPolicy::SetDigitCmp})
         (P.*Setter)(rcEq);
     for (auto Setter : {&TPswdPolicy::SetUpperCount, &TPswdPolicy::SetLowerCount, &TPswdPolicy::SetDigitCount})
         (P.*Setter)(0);
+    P.SetMinLength(6);
     std::string S;
+    // The checker refuses a special character first: no password then.
+    EXPECT_FALSE(P.GeneratePassword(S, 6, false));
+    P.SetSpecialFirstAllowed(true);
     ASSERT_TRUE(P.GeneratePassword(S, 6, false));
     EXPECT_EQ(U16(S).size(), 6u);
     ExpectNoEqualNeighbours(U16(S));
@@ -510,4 +516,107 @@ TEST_F(PolicyTest, UnsatisfiablePoliciesEnd)
         EXPECT_FALSE(P.GeneratePassword(S, 10, C.FillToMin));
         EXPECT_EQ(S, "");
     }
+}
+
+TEST_F(PolicyTest, APolicyNoPasswordCanMeetNamesItsConflictingRulesAndGivesNoPassword)
+{
+    auto Bits = [](std::initializer_list<int> Rules) {
+        TCheckPswdResult B = 0;
+        for (int Rule : Rules) B |= PswdRuleBit(static_cast<TCheckPswdRuleResult>(Rule));
+        return B;
+    };
+    auto Only = [](TPswdPolicyRec &R, TRuleComparison Cmp, int32_t Upper, int32_t Lower, int32_t Digit, int32_t Special) {
+        R.UpperCmp = R.LowerCmp = R.DigitCmp = R.SpecialCmp = Cmp;
+        R.UpperCount = Upper;
+        R.LowerCount = Lower;
+        R.DigitCount = Digit;
+        R.SpecialCount = Special;
+    };
+    const struct {
+        const char *Name;
+        std::function<void(TPswdPolicyRec &)> Change;
+        TCheckPswdResult Rules; // 0: some password meets the policy
+        bool TooLong = false;
+    } Cases[] = {
+        {"the defaults", [](TPswdPolicyRec &) {}, 0},
+        {"20 characters, exactly one of each class", [&](TPswdPolicyRec &R) { R.MinLength = 20; Only(R, rcEq, 1, 1, 1, 1); },
+         Bits({0, 2, 4, 6, 8})},
+        {"20 characters, at most 19 letters and none else",
+         [&](TPswdPolicyRec &R) { R.MinLength = 20; Only(R, rcLe, 10, 9, 0, 0); }, Bits({0, 2, 4, 6, 8})},
+        {"20 characters, at most 19 capitals, the rest free",
+         [&](TPswdPolicyRec &R) { R.MinLength = 20; R.UpperCmp = rcLe; R.UpperCount = 19; }, 0},
+        {"fewer than no capitals", [](TPswdPolicyRec &R) { R.UpperCmp = rcLs; R.UpperCount = 0; }, Bits({2})},
+        {"nothing allowed at all", [&](TPswdPolicyRec &R) { R.MinLength = 0; Only(R, rcEq, 0, 0, 0, 0); },
+         Bits({2, 4, 6, 8})},
+        {"capitals needed, only Russian ones offered while forbidden", [](TPswdPolicyRec &R) { R.UpperSet = "ЖЩ"; },
+         Bits({1, 2, 3})},
+        {"special characters only, none may stand first", [&](TPswdPolicyRec &R) { Only(R, rcEq, 0, 0, 0, 8); },
+         Bits({2, 4, 6, 10})},
+        {"special characters only, and they may stand first",
+         [&](TPswdPolicyRec &R) { Only(R, rcEq, 0, 0, 0, 8); R.SpecialFirstAllowed = true; }, 0},
+        {"three capitals of one, runs of two",
+         [&](TPswdPolicyRec &R) { R.UpperSet = "A"; Only(R, rcEq, 3, 0, 0, 0); R.MinLength = 3; R.MaxRepeat = 2; },
+         Bits({2, 3, 4, 6, 8, 11})},
+        {"three capitals of one between three letters, runs of one",
+         [&](TPswdPolicyRec &R) { R.UpperSet = "A"; Only(R, rcEq, 3, 2, 0, 0); R.MaxRepeat = 1; R.MinLength = 5; }, 0},
+        {"no two equal neighbours by default", [](TPswdPolicyRec &R) { R.MaxRepeat = 1; }, 0},
+        {"more than the 255 bytes kept", [&](TPswdPolicyRec &R) { Only(R, rcGe, 200, 100, 0, 0); }, Bits({2, 4}),
+         true},
+        {"200 Russian capitals of two bytes", [&](TPswdPolicyRec &R) {
+             R.CyrillicAllowed = true;
+             R.UpperSet = "ЖЩ";
+             Only(R, rcGe, 200, 0, 0, 0);
+         }, Bits({2}), true},
+    };
+    TPswdPolicy P(Dir);
+    const TPswdPolicyRec Defaults = P.Rec();
+    for (const auto &C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TPswdPolicyRec Rec = Defaults;
+        C.Change(Rec);
+        P.SetRec(Rec);
+        const TPswdPolicy::TConflict Found = P.Conflict();
+        EXPECT_EQ(Found.Rules, C.Rules);
+        EXPECT_EQ(Found.TooLong, C.TooLong);
+        EXPECT_EQ(P.ConflictText().empty(), !Found);
+        // The generator hands out only what the checker takes, and nothing
+        // for a policy no password meets.
+        std::string S = "old";
+        const bool Generated = P.GeneratePassword(S, 10, true);
+        if (Found) {
+            EXPECT_FALSE(Generated);
+            EXPECT_EQ(S, "");
+        } else if (Generated) {
+            EXPECT_EQ(P.CheckPassword(S), PswdRuleBit(cprValid)) << S;
+        }
+    }
+
+    TPswdPolicyRec Rec = Defaults;
+    Rec.MinLength = 20;
+    Only(Rec, rcEq, 1, 1, 1, 1);
+    P.SetRec(Rec);
+    // The refusal around the lines of the rules that conflict.
+    auto Refusal = [](const std::string &Lines) {
+        return "Требования к составу пароля противоречат друг другу, ни один пароль не может им соответствовать:\n" +
+               Lines + "Измените одно из этих требований.";
+    };
+    EXPECT_EQ(P.ConflictText(), Refusal("Количество символов в пароле, не менее: 20\n"
+                                        "Количество заглавных букв, равно: 1\n"
+                                        "Количество строчных букв, равно: 1\n"
+                                        "Количество цифр, равно: 1\n"
+                                        "Количество специальных символов, равно: 1\n"));
+    // Before, the generator drew a 4-character password that the checker refuses.
+    std::string S;
+    EXPECT_FALSE(P.GeneratePassword(S, 20, false));
+    EXPECT_EQ(S, "");
+    Rec.MinLength = 4;
+    P.SetRec(Rec);
+    ASSERT_TRUE(P.GeneratePassword(S, 20, false));
+    EXPECT_EQ(P.CheckPassword(S), PswdRuleBit(cprValid)) << S;
+    Rec.CyrillicAllowed = true;
+    Rec.UpperSet = "Ж";
+    Only(Rec, rcGe, 200, 0, 0, 0);
+    P.SetRec(Rec);
+    EXPECT_EQ(P.ConflictText(),
+              Refusal("Количество заглавных букв, не менее: 200\nДлина пароля, не более: 255 байт\n"));
 }

@@ -582,6 +582,40 @@ TEST_F(UserBaseTest, LongestDurationsEndAtTheFarDate)
     EXPECT_EQ(Base().Login("Engineer", "temp"), curNotActive);
 }
 
+TEST_F(UserBaseTest, WrongPasswordsHoldAnAdministratorForADayAtMost)
+{
+    StartUserBase(nullptr);
+    const int32_t Admin = AddAdministrator("admin", "Adm1n!pass", "");
+    Base().Policy().SetFailLimit(1);
+    Base().Policy().SetTempBlockSec(999999999999); // some 32,000 years
+    const double Day = 86400;
+    // At the login and as the current password of the password dialog alike.
+    const struct {
+        const char *Where;
+        std::function<TCheckUserResult()> Wrong;
+        TCheckUserResult Told;
+    } Ways[] = {{"login", [&] { return Base().Login("admin", "bad"); }, curPswdFail},
+                {"current password", [&] { return Base().CheckCurrentPassword(Admin, "bad"); }, curTempBlocked}};
+    for (const auto &W : Ways) {
+        SCOPED_TRACE(W.Where);
+        EXPECT_EQ(W.Wrong(), W.Told);
+        EXPECT_DOUBLE_EQ(Account(Admin).TempBlockUntil(), NowPlusSeconds(Day));
+        EXPECT_TRUE(StoredAsInMemory());
+        AdvanceSec(Day - 1);
+        EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curTempBlocked);
+        AdvanceSec(2);
+        EXPECT_EQ(Base().Login("admin", "Adm1n!pass"), curValid);
+        Base().Logout();
+    }
+    // Every other account as the policy says.
+    EXPECT_EQ(Base().Login("Operator", "bad"), curPswdFail);
+    EXPECT_DOUBLE_EQ(Account(0).TempBlockUntil(), NowPlusSeconds(999999999999));
+    // A block shorter than a day holds the administrator as long as anyone.
+    Base().Policy().SetTempBlockSec(300);
+    EXPECT_EQ(Base().Login("admin", "bad"), curPswdFail);
+    EXPECT_DOUBLE_EQ(Account(Admin).TempBlockUntil(), NowPlusSeconds(300));
+}
+
 TEST_F(UserBaseTest, WrongPasswordsNeverShortenABlock)
 {
     StartUserBase(nullptr);
