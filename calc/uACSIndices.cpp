@@ -143,7 +143,12 @@ void RootIndices(TypeKPK &Idx, uint8_t &Status, const TransferFunction &TF)
     PFComplexVector Roots{};
     uint8_t Count = 0;
     const uint8_t Degree = std::min(TF.DenOrder, MaxOrder);
-    PolyRoots(TF.Den, Degree, Roots, Count);
+    if (!PolyRoots(TF.Den, Degree, Roots, Count)) {
+        // Poles that cannot be found may lie anywhere: no verdict.
+        Status = 1;
+        Idx.Stable = false;
+        return;
+    }
     if (Count == 0)
         Status = 1;
     for (int j = 1; j <= Count; ++j) {
@@ -154,11 +159,6 @@ void RootIndices(TypeKPK &Idx, uint8_t &Status, const TransferFunction &TF)
     }
     if (Idx.Stability < 0)
         Idx.Stable = false;
-    // Poles the search could not find may lie anywhere: no verdict then.
-    if (Count < Degree) {
-        Status = 1;
-        Idx.Stable = false;
-    }
 }
 
 void FreqIndices(TypeFPK &Idx, uint8_t &Status, const TablAFH &T1, const TablAFH &T2, const TablAFH &T3)

@@ -41,7 +41,8 @@ void IdentifyByAreas(double X, PFArray &Models, uint8_t &Count, PFVector &Areas,
                      const TablPK &Table);
 // Status 0 done, 1 not settled, 2 no increasing time grid.
 void StepIndices(double Target, TypePPK &Idx, uint8_t &Status, const TablPK &Table);
-// Status 0 done, 1 fewer poles found than the order of the denominator.
+// Status 0 done, 1 no poles; also 1, with Stable false and the indices at their
+// start values, when the poles cannot be found.
 void RootIndices(TypeKPK &Idx, uint8_t &Status, const TransferFunction &TF);
 // Status 0 done, 1 T2 peaks at its last point, 2 T3 does, 3 no increasing frequencies.
 void FreqIndices(TypeFPK &Idx, uint8_t &Status, const TablAFH &T1, const TablAFH &T2, const TablAFH &T3);

@@ -1,12 +1,16 @@
 #include "uACSRoots.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace {
 
-constexpr double RootTolerance = 6e-9; // |P|^2 at an accepted root
+// |P|^2 at an accepted root, for P with leading coefficient 1 and terms of
+// size 1 or more (see IsRoot).
+constexpr double RootTolerance = 6e-9;
 constexpr double ShrinkWidth = 1e-8;
 constexpr int MaxShrinkSteps = 5000;
 // The search descends into one corner after another; past this depth it has
@@ -23,6 +27,26 @@ double Residual(const TRootSearch &S, double X, double Y)
     complex P;
     CPolyAt(P, S.Coeffs, S.Degree, complex{X, Y});
     return P.Re * P.Re + P.Im * P.Im;
+}
+
+// The sum of the magnitudes of the terms of C (degree n) at a point of
+// magnitude A: the scale of the rounding error in C's value there.
+double TermSize(const PFVector &C, int n, double A)
+{
+    double Size = 0;
+    for (int i = n; i >= 0; --i)
+        Size = Size * A + std::fabs(C[i]);
+    return Size;
+}
+
+// The search's polynomial has leading coefficient 1, so the tolerance does not
+// depend on how the coefficients were scaled. Where the terms of P are small
+// (small roots), |P| is measured against them: else every point near such
+// roots would pass.
+bool IsRoot(const TRootSearch &S, double X, double Y)
+{
+    const double Size = std::min(1.0, TermSize(S.Coeffs, S.Degree, std::hypot(X, Y)));
+    return Residual(S, X, Y) < RootTolerance * Size * Size;
 }
 
 // Cuts off, again and again, the corner whose inner point has the largest
@@ -56,11 +80,10 @@ complex ShrinkToMinimum(const TRootSearch &S, const TRect &R)
 complex TryRectangle(TRootSearch &S, const TRect &R)
 {
     const complex M = ShrinkToMinimum(S, R);
-    if (Residual(S, M.Re, M.Im) < RootTolerance) {
+    if (IsRoot(S, M.Re, M.Im)) {
         S.Re = M.Re;
         S.Im = M.Im;
         S.Found = true;
-        S.HasPoint = true;
     }
     return M;
 }
@@ -116,33 +139,38 @@ void DeflateByFound(TRootSearch &S)
     S.Degree = DegQ;
 }
 
-} // namespace
-
-void PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count)
+// Whether the found point z = x + jy lies a little off the axis at a single
+// real root: the real point is as much a root, and P is of first order
+// between them (P(z) is P(x) + jy P'(x) but for a small remainder). Dividing
+// by a pair there would spoil every root still to come. Near a repeated real
+// root, where P is of higher order, the pair stays as found.
+bool MetOffTheAxis(const TRootSearch &S)
 {
-    Count = 0;
-    TRootSearch S;
-    int n = std::min<int>(Degree, MaxOrder);
+    const double x = S.Re, y = S.Im;
+    if (std::fabs(y) <= 1e-8 || Residual(S, x, 0) > Residual(S, x, y))
+        return false;
+    complex Pz, Px;
+    CPolyAt(Pz, S.Coeffs, S.Degree, complex{x, y});
+    CPolyAt(Px, S.Coeffs, S.Degree, complex{x, 0});
+    double Slope = 0;
+    for (int i = S.Degree; i >= 1; --i)
+        Slope = Slope * x + i * S.Coeffs[i];
+    const double Rest = std::hypot(Pz.Re - Px.Re, Pz.Im - Px.Im - y * Slope);
+    const double Value = std::hypot(Pz.Re, Pz.Im);
+    // Values at the level of rounding error say nothing either way.
+    return Rest < 0.1 * Value && Value > 1e-12 * TermSize(S.Coeffs, S.Degree, std::hypot(x, y));
+}
 
-    int Zeros = 0;
-    while (Zeros < n && std::fabs(Coeffs[Zeros]) < 1e-8)
-        ++Zeros;
-    for (int j = 0; j < Zeros; ++j)
-        AddRoot(Roots, Count, 0, 0);
-    n -= Zeros;
-    for (int i = 0; i <= n; ++i)
-        S.Coeffs[i] = Coeffs[i + Zeros];
-    S.Degree = static_cast<uint8_t>(n);
-
+// The roots of the search's polynomial that the rectangle search and the
+// formulas of degrees 1 and 2 find, the polynomial divided by each.
+void SearchRoots(TRootSearch &S, PFComplexVector &Roots, uint8_t &Count)
+{
     double M = 0;
-    bool Searchable = true; // a number in every coefficient, and room for the rectangle
-    for (int i = 0; i <= n; ++i) {
+    for (int i = 0; i <= S.Degree; ++i)
         M = std::max(M, std::fabs(S.Coeffs[i]));
-        Searchable = Searchable && std::isfinite(S.Coeffs[i]);
-    }
     const double Half = 2 * M + 1e-7;
     const TRect Area{-Half, Half, 0, Half};
-    Searchable = Searchable && std::isfinite(Half);
+    const bool Searchable = std::isfinite(Half); // room for the rectangle
 
     for (;;) {
         const double *C = S.Coeffs.data();
@@ -163,8 +191,10 @@ void PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
             return;
         S.Found = false;
         RectangleSearch(S, Area);
-        if (!S.HasPoint || !(Residual(S, S.Re, S.Im) < RootTolerance) || Count >= MaxOrder)
+        if (!S.Found || Count >= MaxOrder)
             return;
+        if (MetOffTheAxis(S))
+            S.Im = 0;
         AddRoot(Roots, Count, S.Re, S.Im);
         if (Count >= MaxOrder)
             return;
@@ -172,6 +202,162 @@ void PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
             AddRoot(Roots, Count, S.Re, -S.Im);
         DeflateByFound(S);
     }
+}
+
+using Cx = std::complex<double>;
+
+// P(Z) and P'(Z) by Horner's scheme.
+struct TValue {
+    Cx P, Slope;
+};
+
+TValue ValueAt(const PFVector &C, int n, Cx Z)
+{
+    TValue V{C[n], 0};
+    for (int i = n - 1; i >= 0; --i) {
+        V.Slope = V.Slope * Z + V.P;
+        V.P = V.P * Z + C[i];
+    }
+    return V;
+}
+
+constexpr int MaxRounds = 500;
+
+// The roots of C (degree n) beside the Known ones, by Aberth's simultaneous
+// iteration on C itself: each approximation takes a Newton step on C divided
+// by every other approximation and known root, so that none settles on a root
+// another one holds. Each approximation stops once C is zero there within
+// its rounding error. False when they do not all settle.
+bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double Radius, std::vector<Cx> &Z)
+{
+    const int m = n - static_cast<int>(Known.size());
+    Z.resize(m);
+    // Off the axis and off any symmetry, so that pairs can form.
+    for (int k = 0; k < m; ++k)
+        Z[k] = std::polar(Radius, 2 * PiValue * (k + 0.25) / m + 0.4);
+    const double RoundOff = 8 * n * DBL_EPSILON;
+    std::vector<bool> Settled(m, false);
+    for (int Round = 0; Round < MaxRounds; ++Round) {
+        bool All = true;
+        for (int k = 0; k < m; ++k) {
+            if (Settled[k])
+                continue;
+            const TValue V = ValueAt(C, n, Z[k]);
+            if (std::abs(V.P) <= RoundOff * TermSize(C, n, std::abs(Z[k]))) {
+                Settled[k] = true;
+                continue;
+            }
+            All = false;
+            const Cx Newton = V.P / V.Slope;
+            Cx Repel = 0;
+            for (int j = 0; j < m; ++j)
+                if (j != k)
+                    Repel += 1.0 / (Z[k] - Z[j]);
+            for (const Cx &K : Known)
+                Repel += 1.0 / (Z[k] - K);
+            Z[k] -= Newton / (1.0 - Newton * Repel);
+        }
+        if (All)
+            return std::all_of(Z.begin(), Z.end(), [](Cx V) { return std::isfinite(std::abs(V)); });
+    }
+    return false;
+}
+
+// Aberth's approximations keep no symmetry of their own: each takes the one
+// nearest its mirror image as its conjugate, both getting their mean, and one
+// that is itself nearest its mirror image is real.
+void AddRealOrPairs(const std::vector<Cx> &Z, PFComplexVector &Roots, uint8_t &Count)
+{
+    std::vector<bool> Used(Z.size(), false);
+    for (std::size_t k = 0; k < Z.size(); ++k) {
+        if (Used[k])
+            continue;
+        Used[k] = true;
+        std::size_t Mate = k;
+        double Nearest = 2 * std::fabs(Z[k].imag());
+        for (std::size_t j = k + 1; j < Z.size(); ++j)
+            if (!Used[j] && std::abs(Z[j] - std::conj(Z[k])) < Nearest) {
+                Nearest = std::abs(Z[j] - std::conj(Z[k]));
+                Mate = j;
+            }
+        if (Mate == k) {
+            AddRoot(Roots, Count, Z[k].real(), 0);
+            continue;
+        }
+        Used[Mate] = true;
+        const Cx Mean = (Z[k] + std::conj(Z[Mate])) / 2.0;
+        AddRoot(Roots, Count, Mean.real(), std::fabs(Mean.imag()));
+        AddRoot(Roots, Count, Mean.real(), -std::fabs(Mean.imag()));
+    }
+}
+
+// The number of zero roots of C (degree n, leading coefficient 1): the lowest
+// coefficients that are practically zero, each below 1e-8 and below 1e-8 of
+// the next coefficient that is not zero. Beside 1 alone, the small
+// coefficients of a polynomial whose roots are all small would pass too.
+int ZeroRoots(const PFVector &C, int n)
+{
+    int Zeros = 0;
+    while (Zeros < n) {
+        int Next = Zeros + 1;
+        while (C[Next] == 0)
+            ++Next;
+        if (!(std::fabs(C[Zeros]) < 1e-8 * std::min(1.0, std::fabs(C[Next]))))
+            break;
+        ++Zeros;
+    }
+    return Zeros;
+}
+
+} // namespace
+
+bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count)
+{
+    Count = 0;
+    int n = std::min<int>(Degree, MaxOrder);
+    // Zero coefficients above the true degree stand for no root.
+    while (n > 0 && Coeffs[n] == 0)
+        --n;
+    for (int i = 0; i <= n; ++i)
+        if (!std::isfinite(Coeffs[i]))
+            return false;
+    if (Coeffs[n] == 0)
+        return false; // every number is a root of 0
+    // Roots do not depend on the scale of the coefficients: everything below
+    // works on the polynomial with leading coefficient 1.
+    const double Lead = Coeffs[n];
+    PFVector C{};
+    for (int i = 0; i <= n; ++i)
+        C[i] = Coeffs[i] / Lead;
+    const int Zeros = ZeroRoots(C, n);
+    for (int j = 0; j < Zeros; ++j)
+        AddRoot(Roots, Count, 0, 0);
+
+    TRootSearch S;
+    S.Degree = static_cast<uint8_t>(n - Zeros);
+    for (int i = 0; i <= S.Degree; ++i)
+        S.Coeffs[i] = C[i + Zeros];
+    const TRootSearch Whole = S;
+    SearchRoots(S, Roots, Count);
+    if (Count == n)
+        return true;
+
+    // The search has left roots out: the others come from the polynomial
+    // itself, not from what the search's divisions left of it.
+    std::vector<Cx> Known;
+    for (int j = Zeros + 1; j <= Count; ++j)
+        Known.emplace_back(Roots[j].Re, Roots[j].Im);
+    // Their geometric mean magnitude, from what the search left.
+    double Radius = std::pow(std::fabs(S.Coeffs[0]), 1.0 / S.Degree);
+    if (!(Radius > 0 && std::isfinite(Radius)))
+        Radius = 1;
+    std::vector<Cx> Rest;
+    if (AberthRoots(Whole.Coeffs, Whole.Degree, Known, Radius, Rest))
+        AddRealOrPairs(Rest, Roots, Count);
+    if (Count == n)
+        return true;
+    Count = 0;
+    return false;
 }
 
 namespace {
@@ -197,12 +383,13 @@ complex ResidueAt(const complex &P, const TransferFunction &TF)
 
 } // namespace
 
-void Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
+bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF)
 {
-    PolyRoots(TF.Den, TF.DenOrder, Poles, Count);
+    if (!PolyRoots(TF.Den, TF.DenOrder, Poles, Count))
+        return false;
     if (Count == 0)
-        return;
+        return true;
     for (int j = 1; j < PFSize; ++j) {
         Res[j] = complex{};
         IsComplex[j] = Repeated[j] = Mark[j] = 0;
@@ -236,6 +423,7 @@ void Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
                 Res[k] = complex{Res[j].Re, -Res[j].Im};
             }
     }
+    return true;
 }
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,

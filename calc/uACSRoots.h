@@ -18,22 +18,25 @@ struct TablPK {
     std::array<double, TableSize> Y{};
 };
 
-// The state of one root search, kept from one search to the next: the found
-// point is that of the last successful search.
+// The state of one root search: the polynomial left to search, with leading
+// coefficient 1, and the point the search now running has found.
 struct TRootSearch {
     PFVector Coeffs{};
     uint8_t Degree = 0;
     double Re = 0;
     double Im = 0;
-    bool Found = false;    // found by the search now running
-    bool HasPoint = false; // some search has found a point
+    bool Found = false;
 };
 
-// Roots in entries 1..Count; imaginary parts are searched from 0 upward and the
-// conjugates added, so a pair is reported as (Re, Im), (Re, -Im).
-void PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
+// Roots in entries 1..Count, as many as the degree once zero coefficients above
+// it are dropped; a pair is reported as (Re, Im), (Re, -Im). The rectangle
+// search finds what it can and simultaneous iteration the rest. False, with
+// Count 0, when there are none to give: a coefficient that is no number, the
+// zero polynomial, or roots beyond the range of doubles.
+bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
-void Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
+// False, with Count 0 and nothing else written, when the poles cannot be found.
+bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,

@@ -186,18 +186,20 @@ bool BuildResponseTF(double X, const PFVector &Init, bool WithInit, TransferFunc
     return true;
 }
 
-void StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Points, const PFVector &Init,
+bool StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Points, const PFVector &Init,
                   const TransferFunction &TF, TablPK &Table, std::string &Text)
 {
     Table = TablPK{};
     Text = "y(t) =";
     TransferFunction R;
     if (!BuildResponseTF(X, Init, WithInit, R, TF))
-        return;
+        return false;
     PFComplexVector Poles{}, Res{};
     PFByteVector IsComplex{}, Repeated{}, Mark{};
     uint8_t Count = 0;
-    Residues(Poles, Res, Count, IsComplex, Repeated, Mark, R);
+    if (!Residues(Poles, Res, Count, IsComplex, Repeated, Mark, R))
+        return false;
     ResponseTable(Poles, Res, Count, IsComplex, Repeated, Mark, TF.Delay, T0, Step, Points, Table);
     ResponseText(Text, Poles, Res, Count, IsComplex, Repeated, TF.Delay, Mark);
+    return true;
 }

@@ -21,5 +21,7 @@ void SimulateRelay(TablPK &Y1, TablPK &E1, TablPK &U1, TablPK &Y2, TablPK &E2, T
 // result would not fit in ten orders; R is then left empty.
 bool BuildResponseTF(double X, const PFVector &Init, bool WithInit, TransferFunction &R, const TransferFunction &TF);
 
-void StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Points, const PFVector &Init,
+// False, with Count 0 and the text "y(t) =", when there is no response to give:
+// a plant of order 10, or poles that cannot be found.
+bool StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Points, const PFVector &Init,
                   const TransferFunction &TF, TablPK &Table, std::string &Text);

@@ -211,7 +211,11 @@ TEST(RootIndices, StabilityAndOscillation)
         {Den({1, 3, 5, 1}), 0, 0.3173849932929516, 0.885908447333358, true},
         {Den({2, 3, 1}), 0, 1, 1000000, true},
         {Den({3}), 1, 1000000, 1000000, true}, // no poles at all
-        {Den({-1, 0, 0, 1}), 1, 1000000, 1000000, false}, // the search finds no root of s^3 - 1
+        // Poles the rectangle search misses count as well.
+        {Den({-1, 0, 0, 1}), 0, -1, 0.5 / std::sqrt(0.75), false},
+        {Den({0.536 * 0.9997, 0.9997 + 0.536 * 1.72, 1.72 + 0.536, 1}), 0, 0.536, 0.86 / 0.51, true},
+        // Poles that cannot be found give no verdict.
+        {Den({1, NAN, 1, 1}), 1, 1000000, 1000000, false},
     };
     for (const Case &C : Cases) {
         TypeKPK Idx;

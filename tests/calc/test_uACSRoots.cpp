@@ -114,15 +114,124 @@ TEST(PolyRoots, HigherDegreesGiveEveryRoot)
 
 TEST(PolyRoots, HopelessSearchEndsQuickly)
 {
-    // s^3 - 1: the search creeps away from every root; it must give up, not hang.
+    // s^3 - 1: the search creeps away from every root; it must give up, not
+    // hang, and the roots come from elsewhere.
     const auto Start = std::chrono::steady_clock::now();
     const Found F = RootsOf({-1, 0, 0, 1});
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(5));
-    EXPECT_LT(F.Count, 3);
+    EXPECT_EQ(F.Count, 3);
+}
 
-    // Nothing to search: no number, and no room for the search rectangle.
-    EXPECT_EQ(RootsOf({NAN, 1, 1, 1}).Count, 0);
-    EXPECT_EQ(RootsOf({1, 1e308, 1, 1}).Count, 0);
+TEST(PolyRoots, NoRootsToGiveSaysSo)
+{
+    // No number, roots beyond the range of doubles, the zero polynomial.
+    const std::vector<double> Cases[] = {{NAN, 1, 1, 1}, {1, 1, INFINITY, 1}, {1, 1e308, 1, 1}, {0, 0, 0, 0}};
+    for (const std::vector<double> &C : Cases) {
+        PFVector V{};
+        std::copy(C.begin(), C.end(), V.begin());
+        PFComplexVector Roots{};
+        uint8_t Count = 9;
+        EXPECT_FALSE(PolyRoots(V, static_cast<uint8_t>(C.size() - 1), Roots, Count)) << C[0] << " " << C[2];
+        EXPECT_EQ(Count, 0);
+    }
+    // A constant has none, and says it has given them all.
+    PFComplexVector Roots{};
+    uint8_t Count = 9;
+    EXPECT_TRUE(PolyRoots(PFVector{5}, 0, Roots, Count));
+    EXPECT_EQ(Count, 0);
+}
+
+namespace {
+
+using Cx = std::complex<double>;
+
+// Coefficients by ascending power of Scale * (s - r1)(s - r2)..., with Extra
+// zero coefficients written above the leading one.
+std::vector<double> FromRoots(const std::vector<Cx> &R, double Scale = 1, int Extra = 0)
+{
+    std::vector<Cx> P{1};
+    for (const Cx &r : R) {
+        std::vector<Cx> Q(P.size() + 1);
+        for (std::size_t i = 0; i < P.size(); ++i) {
+            Q[i + 1] += P[i];
+            Q[i] -= r * P[i];
+        }
+        P = Q;
+    }
+    std::vector<double> C;
+    for (const Cx &c : P)
+        C.push_back(c.real() * Scale);
+    C.resize(C.size() + Extra, 0);
+    return C;
+}
+
+// Every found root matches a different expected root, within Tol of its size.
+void ExpectRootsAre(const Found &F, std::vector<Cx> Expected, double Tol, const char *Name)
+{
+    ASSERT_EQ(F.Count, Expected.size()) << Name;
+    for (int j = 1; j <= F.Count; ++j) {
+        const Cx z(F.Roots[j].Re, F.Roots[j].Im);
+        auto Nearest = std::min_element(Expected.begin(), Expected.end(),
+                                        [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
+        EXPECT_LE(std::abs(*Nearest - z), Tol * std::max(1.0, std::abs(*Nearest))) << Name << ": " << z;
+        Expected.erase(Nearest);
+    }
+}
+
+} // namespace
+
+TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
+{
+    struct Case {
+        const char *Name;
+        std::vector<Cx> Roots;
+        double Scale, Tol;
+        int Extra;
+    };
+    const Cx Third(-0.5, std::sqrt(0.75));
+    const Case Cases[] = {
+        {"s^3 - 1", {1, Third, std::conj(Third)}, 1, 1e-9, 0},
+        {"(s+100)(s+200)(s+300)(s+400)", {-100, -200, -300, -400}, 1, 1e-9, 0},
+        {"third-order plant", {Cx(-0.86, 0.51), Cx(-0.86, -0.51), -0.536}, 1, 1e-9, 0},
+        {"(s+1)^3(s+3)(s+0.5)", {-1, -1, -1, -3, -0.5}, 1, 1e-4, 0},
+        {"1e-6 times a cubic", {-1, -2, -3}, 1e-6, 1e-7, 0},
+        {"a cubic written with degree 4", {-1, -2, -3}, 1, 1e-7, 1},
+        {"a cluster", {-0.5, -0.501, -0.502, -2.1, Cx(-0.9, 0.4), Cx(-0.9, -0.4)}, 1, 1e-6, 0},
+        {"a double root", {-0.5, -0.5, -2.1, Cx(-0.9, 0.4), Cx(-0.9, -0.4)}, 1, 1e-6, 0},
+        // The pair found first was taken again for a search that found nothing.
+        {"a triple root", {-0.5, -0.5, -0.5, -2.1, Cx(-0.9, 0.4), Cx(-0.9, -0.4)}, 1, 1e-4, 0},
+        // The search meets -4.03 a little above the axis; taken as a pair, it
+        // spoilt the other roots.
+        {"a real root met off the axis", {-4, -3.5, -1.03, -4.03}, 1, 1e-3, 0},
+        {"small roots", {-0.001, -0.002, -0.003}, 1, 1e-5, 0},
+        {"time constants 100, 50, 20, 10 s", {-0.01, -0.02, -0.05, -0.1}, 1e7, 1e-7, 0},
+    };
+    for (const Case &C : Cases) {
+        const std::vector<double> Coeffs = FromRoots(C.Roots, C.Scale, C.Extra);
+        PFVector V{};
+        std::copy(Coeffs.begin(), Coeffs.end(), V.begin());
+        Found F;
+        EXPECT_TRUE(PolyRoots(V, static_cast<uint8_t>(Coeffs.size() - 1), F.Roots, F.Count)) << C.Name;
+        ExpectRootsAre(F, C.Roots, C.Tol, C.Name);
+        // Pairs are exact conjugates, next to each other.
+        for (int j = 1; j <= F.Count; ++j)
+            if (std::fabs(F.Roots[j].Im) > 1e-8 && F.Roots[j].Im > 0) {
+                ASSERT_LT(j, F.Count) << C.Name;
+                EXPECT_EQ(F.Roots[j + 1].Re, F.Roots[j].Re) << C.Name;
+                EXPECT_EQ(F.Roots[j + 1].Im, -F.Roots[j].Im) << C.Name;
+            }
+    }
+}
+
+TEST(PolyRoots, ScalingTheCoefficientsLeavesTheRootsAsTheyAre)
+{
+    const Found One = RootsOf({1, 3, 5, 1});
+    for (double Scale : {1e-6, 1e-12, 1e6, -3.0}) {
+        const Found F = RootsOf({Scale, 3 * Scale, 5 * Scale, Scale});
+        ASSERT_EQ(F.Count, One.Count) << Scale;
+        for (int j = 1; j <= F.Count; ++j)
+            ExpectRoot(F.Roots[j], One.Roots[j].Re, One.Roots[j].Im, 1e-12);
+    }
 }
 
 TEST(Residues, RealComplexAndRepeatedPoles)

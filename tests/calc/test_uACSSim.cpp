@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <vector>
 
 namespace {
 
@@ -319,4 +321,57 @@ TEST(StepResponse, ResponseTransferFunction)
     StepResponse(1, 0, 1, false, 10, Init, TF, T, Text);
     EXPECT_EQ(T.Count, 0);
     EXPECT_EQ(Text, "y(t) =");
+}
+
+TEST(StepResponse, APlantWhosePolesTheSearchMissesFollowsItsClosedForm)
+{
+    // Poles -0.86 +- 0.51j and -0.536, none of which the rectangle search
+    // finds; gain Den(0), so the response settles at 1.
+    using Cx = std::complex<double>;
+    const std::vector<Cx> P = {Cx(-0.86, 0.51), Cx(-0.86, -0.51), -0.536};
+    TransferFunction TF;
+    TF.Den = {0.536 * 0.9997, 0.9997 + 0.536 * 1.72, 1.72 + 0.536, 1};
+    TF.DenOrder = 3;
+    TF.Num = {1};
+    TF.Gain = TF.Den[0];
+    TablPK T;
+    std::string Text;
+    ASSERT_TRUE(StepResponse(1, 0, 0.5, false, 40, PFVector{}, TF, T, Text));
+    ASSERT_EQ(T.Count, 40);
+    // y(t) = 1 + sum over the poles p of K e^(pt) / (p * prod(p - q)), q the other poles.
+    for (int k = 1; k <= 40; ++k) {
+        const double t = (k - 1) * 0.5;
+        Cx y = 1;
+        for (std::size_t i = 0; i < P.size(); ++i) {
+            Cx d = P[i];
+            for (std::size_t j = 0; j < P.size(); ++j)
+                if (j != i)
+                    d *= P[i] - P[j];
+            y += TF.Gain * std::exp(P[i] * t) / d;
+        }
+        EXPECT_NEAR(T.Y[k], y.real(), 1e-9) << t;
+    }
+    EXPECT_NE(Text.find("2*exp( -0.8600*t)*("), std::string::npos) << Text;
+    EXPECT_NE(Text.find("exp( -0.5360*t)"), std::string::npos) << Text;
+}
+
+TEST(StepResponse, APlantWhosePolesCannotBeFoundGivesNoResponse)
+{
+    TransferFunction TF;
+    TF.Den = {1, NAN, 3, 1};
+    TF.DenOrder = 3;
+    TF.Num = {1};
+    TF.Gain = 1;
+    TablPK T;
+    T.Count = 7;
+    std::string Text = "old";
+    EXPECT_FALSE(StepResponse(1, 0, 1, false, 10, PFVector{}, TF, T, Text));
+    EXPECT_EQ(T.Count, 0);
+    EXPECT_EQ(Text, "y(t) =");
+
+    PFComplexVector Poles{}, Res{};
+    PFByteVector IsComplex{}, Repeated{}, Mark{};
+    uint8_t Count = 9;
+    EXPECT_FALSE(Residues(Poles, Res, Count, IsComplex, Repeated, Mark, TF));
+    EXPECT_EQ(Count, 0);
 }
