@@ -1,5 +1,6 @@
 #include "fInput.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QKeyEvent>
@@ -68,13 +69,14 @@ bool Edited(const QTableWidget &Grid, int Row)
     return !Item || Item->text() != Item->data(ShownText).toString();
 }
 
-// "Далее" is the window's default button, and Enter presses it also while a
-// value is being typed: the value typed is kept first. Left to the grid, the
-// first Enter would only end the edit, and the operator who typed a value and
-// Enter would find the run still waiting.
-class TNextOnEnter : public QStyledItemDelegate {
+// Enter reaches the window also while a value is being typed, the value typed
+// kept first: the window presses its default button "Далее" (or holds the key
+// back while it has only just appeared). Left to the grid, the first Enter
+// would only end the edit, and the operator who typed a value and Enter would
+// find the run still waiting.
+class TEnterToWindow : public QStyledItemDelegate {
 public:
-    TNextOnEnter(QObject *Parent, QPushButton *Next) : QStyledItemDelegate(Parent), Next(Next) {}
+    using QStyledItemDelegate::QStyledItemDelegate;
 
 protected:
     bool eventFilter(QObject *Editor, QEvent *Event) override
@@ -85,15 +87,12 @@ protected:
                 auto *Widget = static_cast<QWidget *>(Editor);
                 emit commitData(Widget);
                 emit closeEditor(Widget);
-                Next->click();
+                QCoreApplication::sendEvent(Widget->window(), Event);
                 return true;
             }
         }
         return QStyledItemDelegate::eventFilter(Editor, Event);
     }
-
-private:
-    QPushButton *Next;
 };
 
 } // namespace
@@ -112,7 +111,7 @@ TFormInput::TFormInput(QWidget *Parent) : TRunWindowBase(Parent)
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     BitBtn1 = MakeNextButton([this] { BitBtn1Click(); });
     Label1 = MakeLinkLabel([this] { Label1Click(); });
-    StringGrid1->setItemDelegate(new TNextOnEnter(StringGrid1, BitBtn1));
+    StringGrid1->setItemDelegate(new TEnterToWindow(StringGrid1));
     LayOut(StringGrid1, Label1, BitBtn1);
     // The grid has the keyboard when the window appears: a blank meant for
     // the window before it would replace the first value.

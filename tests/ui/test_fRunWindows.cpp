@@ -849,6 +849,12 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
         Now += 249;
         for (Qt::Key Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
             QTest::keyClick(QApplication::focusWidget(), Key);
+        if (Window == &Input) {
+            // A value cell opened at once (the second click of a double-click
+            // lands on it): Enter in it is held back all the same.
+            Input.StringGrid1->editItem(Input.StringGrid1->item(0, 1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         Ticks(3);
         EXPECT_EQ(Trace(), Before);
         EXPECT_TRUE(Window->isVisible());
