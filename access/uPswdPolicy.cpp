@@ -581,8 +581,6 @@ struct TClassRoom {
     size_t Kinds = 0;                    // distinct characters it may use
     int64_t Bytes = 1;                   // of its shortest character in UTF-8
     TCheckPswdResult Bits = 0;           // its count rule and, when it offers nothing, its set
-    int64_t Taken = 0;                   // in the password being tried
-    bool HasRoom() const { return Taken < Most; }
 };
 
 // The counts the comparison allows; Most < Least when there is none.
@@ -624,20 +622,46 @@ int64_t Sum(const TClassRoom (&Rooms)[4], int64_t TClassRoom::*Field)
     return Total;
 }
 
-// One more character for the password: from a class with room, those whose
-// runs never decide first (several kinds, or no run rule), then the shortest.
-TClassRoom *NextToTake(TClassRoom (&Rooms)[4], bool RunsMatter, bool NoSpecial)
+// Whether some password of Length characters in at most Capacity bytes meets
+// the counts, a letter or digit standing first where a special character may
+// not, and runs of at most Run equal characters (0: any run). A class of
+// several characters alternates them; the character of a class of one stands
+// in runs between the others, so n of them need n <= Run * (gaps), the gaps
+// being the others and the start (not the start for a special character that
+// may not stand first). Those bounds met for each, the characters can always
+// be laid out; then the bytes are fewest when the counts beyond each class's
+// least go to the classes of the shortest characters first.
+bool FitsIn(const TClassRoom (&Rooms)[4], int64_t Length, int64_t Capacity, int64_t Run, bool SpecialFirst)
 {
-    TClassRoom *Best = nullptr;
+    int64_t Lo[4], Hi[4], Spare = Length, Bytes = 0;
     for (size_t I = 0; I < 4; ++I) {
-        TClassRoom &Room = Rooms[I];
-        if (!Room.HasRoom() || (NoSpecial && I == stSpec)) continue;
-        auto Rank = [RunsMatter](const TClassRoom &Of) {
-            return std::pair(RunsMatter && Of.Kinds < 2 ? Of.Taken + 1 : 0, Of.Bytes);
-        };
-        if (!Best || Rank(Room) < Rank(*Best)) Best = &Room;
+        const TClassRoom &Room = Rooms[I];
+        const bool NotFirst = I == stSpec && !SpecialFirst;
+        Lo[I] = Room.Least;
+        Hi[I] = std::min(Room.Most, Length - (NotFirst ? 1 : 0));
+        if (Run > 0 && Room.Kinds == 1) Hi[I] = std::min(Hi[I], Run * (Length + (NotFirst ? 0 : 1)) / (Run + 1));
+        if (Lo[I] > Hi[I]) return false;
+        Spare -= Lo[I];
+        Bytes += Lo[I] * Room.Bytes;
     }
-    return Best;
+    if (Spare < 0) return false;
+    size_t Order[] = {0, 1, 2, 3};
+    std::stable_sort(std::begin(Order), std::end(Order), [&](size_t A, size_t B) { return Rooms[A].Bytes < Rooms[B].Bytes; });
+    for (size_t I : Order) {
+        const int64_t More = std::min(Spare, Hi[I] - Lo[I]);
+        Spare -= More;
+        Bytes += More * Rooms[I].Bytes;
+    }
+    return Spare == 0 && Bytes <= Capacity;
+}
+
+// Whether some length from Least up to Longest fits.
+bool SomeLengthFits(const TClassRoom (&Rooms)[4], int64_t Least, int64_t Longest, int64_t Capacity, int64_t Run,
+                    bool SpecialFirst)
+{
+    for (int64_t Length = Least; Length <= Longest; ++Length)
+        if (FitsIn(Rooms, Length, Capacity, Run, SpecialFirst)) return true;
+    return false;
 }
 
 } // namespace
@@ -683,52 +707,27 @@ TPswdPolicy::TConflict TPswdPolicy::Conflict() const
         C.Rules = PswdRuleBit(cprFailSpecSymbolFirst) | (Rooms[stUpper].Bits | Rooms[stLower].Bits | Rooms[stDigit].Bits);
         return C;
     }
-    auto Needed = [](const TClassRoom &Room) { return Room.Least > 0; };
-    auto TooLong = [&] {
-        C.Rules = (MinLength > Least ? MinLengthBit : 0) | BitsOf(Rooms, Needed);
+    const int64_t Capacity = static_cast<int64_t>(PasswordCapacity);
+    const int64_t Longest = std::min(Most, Capacity); // a character takes one byte at least
+    const int64_t Run = std::max<int64_t>(R.MaxRepeat, 0);
+    if (SomeLengthFits(Rooms, Length, Longest, Capacity, Run, SpecialFirst)) return C;
+    if (!SomeLengthFits(Rooms, Length, Longest, Capacity, 0, SpecialFirst)) {
+        // The bytes kept: the rules that call for characters, or that keep
+        // the shorter ones out.
+        C.Rules = (MinLength > Least ? MinLengthBit : 0) |
+                  BitsOf(Rooms, [&](const TClassRoom &Room) { return Room.Least > 0 || Room.Most < Length; });
         C.TooLong = true;
         return C;
-    };
-    if (Length > static_cast<int64_t>(PasswordCapacity)) return TooLong();
-
-    // The password tried: each class's least, a letter or digit first when a
-    // special character may not stand there, then up to the minimum length.
-    const bool RunsMatter = R.MaxRepeat > 0;
-    for (TClassRoom &Room : Rooms) Room.Taken = Room.Least;
-    if (!SpecialFirst && Sum(Rooms, &TClassRoom::Taken) == Rooms[stSpec].Taken)
-        ++NextToTake(Rooms, RunsMatter, true)->Taken;
-    while (Sum(Rooms, &TClassRoom::Taken) < Length) ++NextToTake(Rooms, RunsMatter, false)->Taken;
-    int64_t Bytes = 0;
-    for (const TClassRoom &Room : Rooms) Bytes += Room.Taken * Room.Bytes;
-    if (Bytes > static_cast<int64_t>(PasswordCapacity)) return TooLong();
-    if (!RunsMatter) return C;
-
-    // Runs: only a class of one character can be forced into too long a run.
-    // Every other character it can take stands between its own, so the
-    // classes of several characters grow as far as they may.
-    bool CutByBytes = false;
-    for (TClassRoom &Room : Rooms) {
-        if (Room.Kinds < 2) continue;
-        while (Room.HasRoom() && Bytes + Room.Bytes <= static_cast<int64_t>(PasswordCapacity)) {
-            ++Room.Taken;
-            Bytes += Room.Bytes;
-        }
-        CutByBytes = CutByBytes || Room.HasRoom();
     }
-    const int64_t Taken = Sum(Rooms, &TClassRoom::Taken), Run = R.MaxRepeat;
-    for (size_t I = 0; I < 4; ++I) {
-        const TClassRoom &Room = Rooms[I];
-        if (Room.Kinds != 1 || Room.Taken == 0) continue;
-        // Taken characters in runs of at most Run, each run after another
-        // character or first (not first for a special one that may not be).
-        const int64_t Gaps = Taken - Room.Taken + (I == stSpec && !SpecialFirst ? 0 : 1);
-        if (Room.Taken > Run * Gaps) {
-            C.Rules = PswdRuleBit(cprFailRepeatCharSequenceCount) | CountBits[I] | MaskBits[I] |
-                      BitsOf(Rooms, [&](const TClassRoom &Other) { return &Other != &Room && !Other.HasRoom(); });
-            C.TooLong = CutByBytes;
-            return C;
-        }
-    }
+    // Runs: a class of one character called for, and the rules that leave too
+    // few others to stand between its own; the bytes among them when more
+    // characters would do.
+    C.Rules = PswdRuleBit(cprFailRepeatCharSequenceCount) |
+              BitsOf(Rooms, [](const TClassRoom &Room) { return Room.Kinds == 1 && Room.Least > 0; }) |
+              BitsOf(Rooms, Bounded);
+    for (size_t I = 0; I < 4; ++I)
+        if (Rooms[I].Kinds == 1 && Rooms[I].Least > 0) C.Rules |= MaskBits[I];
+    C.TooLong = SomeLengthFits(Rooms, Length, std::min(Most, 4 * Capacity), Unbounded, Run, SpecialFirst);
     return C;
 }
 

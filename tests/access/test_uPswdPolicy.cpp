@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <set>
 
 #include "FakeCoreUI.h"
@@ -567,6 +569,31 @@ TEST_F(PolicyTest, APolicyNoPasswordCanMeetNamesItsConflictingRulesAndGivesNoPas
              R.UpperSet = "ЖЩ";
              Only(R, rcGe, 200, 0, 0, 0);
          }, Bits({2}), true},
+        {"128 Russian letters, digits and special characters kept out", [&](TPswdPolicyRec &R) {
+             R.CyrillicAllowed = true;
+             R.UpperSet = "ЖЩ";
+             R.LowerSet = "жщ";
+             Only(R, rcEq, 1, 1, 0, 0);
+             R.UpperCmp = R.LowerCmp = rcGe;
+             R.MinLength = 128;
+         }, Bits({0, 2, 4, 6, 8}), true},
+        // "1b1": one-character classes stand between each other's characters.
+        {"two digits of one apart by a letter of one, no equal neighbours", [&](TPswdPolicyRec &R) {
+             R.LowerSet = "b";
+             R.DigitSet = "1";
+             Only(R, rcEq, 0, 3, 1, 0);
+             R.LowerCmp = rcLe;
+             R.DigitCmp = rcGt;
+             R.MinLength = 2;
+             R.MaxRepeat = 1;
+         }, 0},
+        // 127 Latin capitals and 127 digits of one fit; the runs need a digit
+        // between every two capitals, and the bytes kept allow no more.
+        {"capitals of one kept apart by 255 bytes", [&](TPswdPolicyRec &R) {
+             R.UpperSet = "A";
+             Only(R, rcGe, 129, 0, 0, 0);
+             R.MaxRepeat = 1;
+         }, Bits({2, 3, 11}), true},
     };
     TPswdPolicy P(Dir);
     const TPswdPolicyRec Defaults = P.Rec();
@@ -619,4 +646,62 @@ TEST_F(PolicyTest, APolicyNoPasswordCanMeetNamesItsConflictingRulesAndGivesNoPas
     P.SetRec(Rec);
     EXPECT_EQ(P.ConflictText(),
               Refusal("Количество заглавных букв, не менее: 200\nДлина пароля, не более: 255 байт\n"));
+}
+
+// Whether some password meets a policy, against every password the checker
+// can be given: small policies whose passwords are all short, drawn at random
+// over one or two characters of each class.
+TEST_F(PolicyTest, APolicyIsRefusedExactlyWhenNoPasswordMeetsIt)
+{
+    constexpr size_t Longest = 5;
+    std::mt19937 Random(20261213);
+    auto Draw = [&](int Below) { return static_cast<int>(Random() % static_cast<unsigned>(Below)); };
+    TPswdPolicy P(Dir);
+    int Refused = 0, Met = 0;
+    for (int Tried = 0; Tried < 150;) {
+        TPswdPolicyRec R = P.Rec();
+        R.UpperSet = Draw(2) ? "A" : "AC";
+        R.LowerSet = Draw(2) ? "b" : "bd";
+        R.DigitSet = "1";
+        R.SpecialSet = "!";
+        const TRuleComparison Bounded[] = {rcEq, rcLe, rcLs};
+        int64_t Most = 0;
+        for (auto [Cmp, Count] : {std::pair(&R.UpperCmp, &R.UpperCount), std::pair(&R.LowerCmp, &R.LowerCount),
+                                  std::pair(&R.DigitCmp, &R.DigitCount), std::pair(&R.SpecialCmp, &R.SpecialCount)}) {
+            *Cmp = Bounded[Draw(3)];
+            *Count = Draw(4);
+            Most += *Count - (*Cmp == rcLs ? 1 : 0);
+        }
+        if (Most > static_cast<int64_t>(Longest)) continue; // its passwords may be longer than those tried
+        ++Tried;
+        R.MinLength = Draw(5);
+        R.MaxRepeat = Draw(3);
+        R.SpecialFirstAllowed = Draw(2);
+        P.SetRec(R);
+        const std::string Alphabet = R.UpperSet + R.LowerSet + "1!";
+        std::string Found;
+        std::string Password;
+        std::function<void()> Try = [&] {
+            if (!Found.empty()) return;
+            if (!Password.empty() && P.CheckPassword(Password) == PswdRuleBit(cprValid)) Found = Password;
+            if (Password.size() == Longest) return;
+            for (char C : Alphabet) {
+                Password.push_back(C);
+                Try();
+                Password.pop_back();
+            }
+        };
+        Try();
+        SCOPED_TRACE(P.ConflictText());
+        EXPECT_EQ(!P.Conflict(), !Found.empty()) << "upper " << R.UpperSet << " " << int(R.UpperCmp) << " " << R.UpperCount
+                                                 << ", lower " << R.LowerSet << " " << int(R.LowerCmp) << " "
+                                                 << R.LowerCount << ", digits " << int(R.DigitCmp) << " " << R.DigitCount
+                                                 << ", special " << int(R.SpecialCmp) << " " << R.SpecialCount
+                                                 << ", min " << R.MinLength << ", runs " << R.MaxRepeat << ", first "
+                                                 << R.SpecialFirstAllowed << ", met by \"" << Found << "\"";
+        (Found.empty() ? Refused : Met) += 1;
+    }
+    // Both answers were given often enough to mean something.
+    EXPECT_GT(Refused, 20);
+    EXPECT_GT(Met, 20);
 }
