@@ -1,7 +1,9 @@
 #include "fAccessKit.h"
 
 #include <QBoxLayout>
+#include <QClipboard>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPalette>
@@ -64,6 +66,16 @@ void ShowStarsForPasswords(QDialog *Form)
 
 void ClearPasswordEdit(QLineEdit *Edit)
 {
+    // What was copied of the password shown in plain text, or selected (the
+    // X selection, pasted by a middle click), would be pasted by the next
+    // user: it goes with the text.
+    const QString Typed = Edit->text();
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    for (QClipboard::Mode Mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        const QString Held = Clipboard->text(Mode);
+        if (!Held.isEmpty() && Typed.contains(Held))
+            Clipboard->clear(Mode);
+    }
     // clear() is an edit that Ctrl+Z undoes; setting the text drops the history.
     Edit->setText(QString());
 }

@@ -25,7 +25,8 @@ void SetTextColor(QWidget *Widget, TColor Color);
 // The password edits of the dialog show "*" for every character typed.
 void ShowStarsForPasswords(QDialog *Form);
 // Empties a password edit with no undo history left, so that no later user
-// of the window can take the password back with Ctrl+Z.
+// of the window can take the password back with Ctrl+Z; what the clipboard or
+// the selection holds of it goes too.
 void ClearPasswordEdit(QLineEdit *Edit);
 
 // The account logged in is the way into the administration panel: the panel

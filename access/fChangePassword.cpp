@@ -245,7 +245,8 @@ void TFormChangePswd::SetMode(TFormChngPswdMode AMode)
 
 void TFormChangePswd::ClearEdits()
 {
-    for (QLineEdit *edit : {EditLogin, EditNewPswd1, EditNewPswd2, EditOldPswd})
+    EditLogin->setText(QString());
+    for (QLineEdit *edit : {EditNewPswd1, EditNewPswd2, EditOldPswd})
         ClearPasswordEdit(edit);
 }
 

@@ -430,3 +430,47 @@ TEST_F(PasswordDialogTest, APasswordTypedLeavesNothingForTheNextUser)
     Open(UserOperator, TFormChngPswdMode::cfmChange, ExpectNothingToTakeBack);
     EXPECT_TRUE(Messages().empty());
 }
+
+// The password shown with the eye open can be copied or selected; the next
+// user must not paste it into the login.
+TEST_F(PasswordDialogTest, APasswordCopiedWithTheEyeOpenLeavesTheClipboardWithTheDialog)
+{
+    QClipboard *Clipboard = QGuiApplication::clipboard();
+    const struct {
+        const char *What;
+        std::function<void()> Close;
+    } Ways[] = {
+        {"cancelled", [] { FormChangePswd->ButtonCancel->click(); }},
+        {"saved", [] {
+             QTest::keyClicks(FormChangePswd->EditOldPswd, "5870");
+             QTest::keyClicks(FormChangePswd->EditNewPswd2, "Leak!Test9");
+             FormChangePswd->ButtonSave->click();
+         }},
+    };
+    for (const auto &W : Ways) {
+        SCOPED_TRACE(W.What);
+        Open(UserOperator, TFormChngPswdMode::cfmChange, [&] {
+            FormChangePswd->BitBtn1->click();
+            QLineEdit *Edit = FormChangePswd->EditNewPswd1;
+            QTest::keyClicks(Edit, "Leak!Test9");
+            Edit->setFocus();
+            Edit->setSelection(0, 4);
+            QTest::keyClick(Edit, Qt::Key_C, Qt::ControlModifier);
+            ASSERT_EQ(Clipboard->text().toStdString(), "Leak");
+            if (Clipboard->supportsSelection()) {
+                Edit->selectAll(); // the X selection takes what is selected
+                ASSERT_EQ(Clipboard->text(QClipboard::Selection).toStdString(), "Leak!Test9");
+            }
+            W.Close();
+        });
+        EXPECT_EQ(Clipboard->text().toStdString(), "");
+        EXPECT_EQ(Clipboard->text(QClipboard::Selection).toStdString(), "");
+    }
+    // What was copied from elsewhere stays.
+    Clipboard->setText("from elsewhere");
+    Open(UserOperator, TFormChngPswdMode::cfmChange, [] {
+        QTest::keyClicks(FormChangePswd->EditNewPswd1, "Other2@y");
+        FormChangePswd->ButtonCancel->click();
+    });
+    EXPECT_EQ(Clipboard->text().toStdString(), "from elsewhere");
+}
