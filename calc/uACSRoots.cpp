@@ -42,7 +42,8 @@ double TermSize(const PFVector &C, int n, double A)
 // The search's polynomial has leading coefficient 1, so the tolerance does not
 // depend on how the coefficients were scaled. Where the terms of P are small
 // (small roots), |P| is measured against them: else every point near such
-// roots would pass.
+// roots would pass. A point near a group of close roots can still pass: the
+// search's roots are checked as a set afterwards (see RootsOfTheWhole).
 bool IsRoot(const TRootSearch &S, double X, double Y)
 {
     const double Size = std::min(1.0, TermSize(S.Coeffs, S.Degree, std::hypot(X, Y)));
@@ -243,7 +244,11 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
             if (Settled[k])
                 continue;
             const TValue V = ValueAt(C, n, Z[k]);
-            if (std::abs(V.P) <= RoundOff * TermSize(C, n, std::abs(Z[k]))) {
+            const double Size = TermSize(C, n, std::abs(Z[k]));
+            // Past the range of doubles nothing settles: inf <= inf says nothing.
+            if (!std::isfinite(Size) || !std::isfinite(std::abs(V.P)) || !std::isfinite(std::abs(V.Slope)))
+                return false;
+            if (std::abs(V.P) <= RoundOff * Size) {
                 Settled[k] = true;
                 continue;
             }
@@ -261,6 +266,81 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
             return std::all_of(Z.begin(), Z.end(), [](Cx V) { return std::isfinite(std::abs(V)); });
     }
     return false;
+}
+
+// A few Newton steps on C at each settled approximation, each kept only when
+// it brings |C| down: the stopping rule leaves up to some rounding errors'
+// worth of |C|, which one step at a simple root takes away.
+void Polish(const PFVector &C, int n, std::vector<Cx> &Z)
+{
+    for (Cx &z : Z)
+        for (int Step = 0; Step < 3; ++Step) {
+            const TValue V = ValueAt(C, n, z);
+            if (V.P == 0.0 || V.Slope == 0.0)
+                break;
+            const Cx Next = z - V.P / V.Slope;
+            if (!(std::abs(ValueAt(C, n, Next).P) < std::abs(V.P)))
+                break;
+            z = Next;
+        }
+}
+
+// A root set is taken only when it is the root set of C (degree n, leading
+// coefficient 1) as a whole: C rebuilt from the roots has each coefficient
+// within Tolerance of C's, measured by the coefficient of prod(s + |r|), which
+// bounds what the rebuilt one can be. Roots that each look right (a small |C|
+// there) can still be one root taken twice and another one missing, or points
+// 1 % off in a group of close roots; a root off by a share e moves the
+// rebuilt constant term by that share, so such sets are 1e-2 and more off.
+// The rectangle search stops at a width of 1e-8: its roots, when right, are
+// within about 1e-8 of the measure (a little more for small ones), and are
+// kept up to SearchTolerance. Simultaneous iteration has every root within
+// rounding error; only the k approximations of a k-fold root scatter, by
+// about 1e-16^(1/k), which moves the rebuilt coefficients by up to 1e-5 for a
+// triple root and 1e-4 for a fourfold one: it is held to SetTolerance.
+// Both lie a hundred times and more below the faults they are to catch.
+constexpr double SearchTolerance = 1e-7;
+constexpr double SetTolerance = 1e-4;
+
+bool RootsOfTheWhole(const PFVector &C, int n, const std::vector<Cx> &R, double Tolerance)
+{
+    if (static_cast<int>(R.size()) != n)
+        return false;
+    std::vector<Cx> P{1.0};
+    std::vector<double> Scale{1.0};
+    for (const Cx &r : R) {
+        if (!std::isfinite(std::abs(r)))
+            return false;
+        P.push_back(0.0);
+        Scale.push_back(0.0);
+        for (std::size_t i = P.size() - 1; i > 0; --i) {
+            P[i] = P[i - 1] - r * P[i];
+            Scale[i] = Scale[i - 1] + std::abs(r) * Scale[i];
+        }
+        P[0] = -r * P[0];
+        Scale[0] = std::abs(r) * Scale[0];
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(Scale[i]) || !(std::abs(P[i] - C[i]) <= Tolerance * Scale[i]))
+            return false;
+    }
+    return true;
+}
+
+// The geometric mean magnitude of the roots of the search's polynomial, where
+// simultaneous iteration starts.
+double MeanRootSize(const TRootSearch &S)
+{
+    const double Size = std::pow(std::fabs(S.Coeffs[0]), 1.0 / std::max<int>(S.Degree, 1));
+    return Size > 0 && std::isfinite(Size) ? Size : 1;
+}
+
+std::vector<Cx> RootList(const PFComplexVector &Roots, int From, int To)
+{
+    std::vector<Cx> R;
+    for (int j = From; j <= To; ++j)
+        R.emplace_back(Roots[j].Re, Roots[j].Im);
+    return R;
 }
 
 // Aberth's approximations keep no symmetry of their own: each takes the one
@@ -329,35 +409,47 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
     PFVector C{};
     for (int i = 0; i <= n; ++i)
         C[i] = Coeffs[i] / Lead;
+    // The roots are gathered here and handed out only once they are all there
+    // and checked: no partial or wrong set leaves this routine.
+    PFComplexVector Found{};
+    uint8_t N = 0;
     const int Zeros = ZeroRoots(C, n);
     for (int j = 0; j < Zeros; ++j)
-        AddRoot(Roots, Count, 0, 0);
+        AddRoot(Found, N, 0, 0);
 
     TRootSearch S;
     S.Degree = static_cast<uint8_t>(n - Zeros);
     for (int i = 0; i <= S.Degree; ++i)
         S.Coeffs[i] = C[i + Zeros];
     const TRootSearch Whole = S;
-    SearchRoots(S, Roots, Count);
-    if (Count == n)
-        return true;
-
-    // The search has left roots out: the others come from the polynomial
-    // itself, not from what the search's divisions left of it.
-    std::vector<Cx> Known;
-    for (int j = Zeros + 1; j <= Count; ++j)
-        Known.emplace_back(Roots[j].Re, Roots[j].Im);
-    // Their geometric mean magnitude, from what the search left.
-    double Radius = std::pow(std::fabs(S.Coeffs[0]), 1.0 / S.Degree);
-    if (!(Radius > 0 && std::isfinite(Radius)))
-        Radius = 1;
-    std::vector<Cx> Rest;
-    if (AberthRoots(Whole.Coeffs, Whole.Degree, Known, Radius, Rest))
-        AddRealOrPairs(Rest, Roots, Count);
-    if (Count == n)
-        return true;
-    Count = 0;
-    return false;
+    SearchRoots(S, Found, N);
+    if (N < n) {
+        // The search has left roots out: the others come from the polynomial
+        // itself, not from what the search's divisions left of it, starting
+        // at the size of the roots the search left.
+        std::vector<Cx> Rest;
+        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest)) {
+            Polish(Whole.Coeffs, Whole.Degree, Rest);
+            AddRealOrPairs(Rest, Found, N);
+        }
+    }
+    if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchTolerance)) {
+        // A root the search took twice, or a point near a root that is no
+        // root, spoils what follows it: none of the search's roots is kept,
+        // and every root comes from the polynomial itself.
+        N = static_cast<uint8_t>(Zeros);
+        std::vector<Cx> All;
+        if (!AberthRoots(Whole.Coeffs, Whole.Degree, {}, MeanRootSize(Whole), All))
+            return false;
+        Polish(Whole.Coeffs, Whole.Degree, All);
+        AddRealOrPairs(All, Found, N);
+        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SetTolerance))
+            return false;
+    }
+    for (int j = 1; j <= N; ++j)
+        Roots[j] = Found[j];
+    Count = N;
+    return true;
 }
 
 namespace {

@@ -30,9 +30,12 @@ struct TRootSearch {
 
 // Roots in entries 1..Count, as many as the degree once zero coefficients above
 // it are dropped; a pair is reported as (Re, Im), (Re, -Im). The rectangle
-// search finds what it can and simultaneous iteration the rest. False, with
-// Count 0, when there are none to give: a coefficient that is no number, the
-// zero polynomial, or roots beyond the range of doubles.
+// search finds what it can and simultaneous iteration the rest; the set is
+// given only when the polynomial rebuilt from it is the one given, else every
+// root comes from simultaneous iteration. False, with Count 0 and Roots as
+// they were, when there are none to give: a coefficient that is no number,
+// the zero polynomial, roots beyond the range of doubles, or a root of high
+// multiplicity (seven and more) whose scattered approximations fail that check.
 bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
 // False, with Count 0 and nothing else written, when the poles cannot be found.

@@ -125,7 +125,12 @@ TEST(PolyRoots, HopelessSearchEndsQuickly)
 TEST(PolyRoots, NoRootsToGiveSaysSo)
 {
     // No number, roots beyond the range of doubles, the zero polynomial.
-    const std::vector<double> Cases[] = {{NAN, 1, 1, 1}, {1, 1, INFINITY, 1}, {1, 1e308, 1, 1}, {0, 0, 0, 0}};
+    // Past the range of doubles nothing counts as settled: a root near -1e160
+    // (its cube overflows), and one near -1e300 with the cube roots of -1e300
+    // reported in its place.
+    const std::vector<double> Cases[] = {{NAN, 1, 1, 1},         {1, 1, INFINITY, 1},      {1, 1e308, 1, 1},
+                                         {0, 0, 0, 0},           {1e160, 1e160, 1e160, 1}, {1, 1, 1, 1e-300},
+                                         {1e100, 1e100, 1e100, 1}};
     for (const std::vector<double> &C : Cases) {
         PFVector V{};
         std::copy(C.begin(), C.end(), V.begin());
@@ -205,6 +210,20 @@ TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
         {"a real root met off the axis", {-4, -3.5, -1.03, -4.03}, 1, 1e-3, 0},
         {"small roots", {-0.001, -0.002, -0.003}, 1, 1e-5, 0},
         {"time constants 100, 50, 20, 10 s", {-0.01, -0.02, -0.05, -0.1}, 1e7, 1e-7, 0},
+        // The search met -1.81355 a little off the axis and kept it as a pair;
+        // the pair then stood for -2.22084 as well.
+        {"a real root the search took twice",
+         {Cx(-0.924823, 1.47014), Cx(-0.924823, -1.47014), Cx(-1.20253, 1.35278), Cx(-1.20253, -1.35278), -1.81355,
+          -2.22084, Cx(-1.93053, 0.384426), Cx(-1.93053, -0.384426), Cx(-2.13482, 1.05552),
+          Cx(-2.13482, -1.05552)},
+         1, 1e-6, 0},
+        // Small roots close together: the search accepted points 1 % to 8 %
+        // off, and one pair for -1/8 and -1/9.
+        {"nine lags of 2 to 10 s", {-1.0 / 2, -1.0 / 3, -1.0 / 4, -1.0 / 5, -1.0 / 6, -1.0 / 7, -1.0 / 8, -1.0 / 9, -1.0 / 10},
+         3628800, 1e-6, 0},
+        {"lags of 10, 12, 15, 20 s", {-1.0 / 10, -1.0 / 12, -1.0 / 15, -1.0 / 20}, 36000, 1e-7, 0},
+        {"small roots and a small pair", {-0.01, -0.013, Cx(-0.02, 0.004), Cx(-0.02, -0.004), -0.05}, 1, 1e-7, 0},
+        {"five roots below 0.3", {-0.005, -0.03, -0.07, -0.12, -0.2}, 1, 1e-6, 0},
     };
     for (const Case &C : Cases) {
         const std::vector<double> Coeffs = FromRoots(C.Roots, C.Scale, C.Extra);
