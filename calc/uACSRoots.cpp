@@ -454,6 +454,52 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 
 namespace {
 
+// The poles brought to the accuracy of doubles by Aberth's corrections on the
+// denominator C (degree n, leading coefficient 1), all taken at once so that
+// pairs stay pairs: residues of close poles are differences of large terms,
+// and the 1e-8 to which the rectangle search finds a pole is no accuracy for
+// them. Poles within 1e-8 of the axis stay real; a correction that leaves
+// the range of doubles leaves the poles as found.
+void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count)
+{
+    std::vector<Cx> Z = RootList(Poles, 1, Count);
+    for (int Round = 0; Round < 20; ++Round) {
+        std::vector<Cx> Step(Z.size());
+        bool Moved = false;
+        for (std::size_t k = 0; k < Z.size(); ++k) {
+            const TValue V = ValueAt(C, n, Z[k]);
+            if (V.P == 0.0)
+                continue;
+            const Cx Newton = V.P / V.Slope;
+            Cx Repel = 0;
+            for (std::size_t j = 0; j < Z.size(); ++j)
+                if (j != k && Z[j] != Z[k])
+                    Repel += 1.0 / (Z[k] - Z[j]);
+            Step[k] = Newton / (1.0 - Newton * Repel);
+            if (!std::isfinite(std::abs(Step[k])))
+                return;
+            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+        }
+        for (std::size_t k = 0; k < Z.size(); ++k)
+            Z[k] -= Step[k];
+        if (!Moved)
+            break;
+    }
+    for (int j = 1; j <= Count; ++j) {
+        const Cx &z = Z[j - 1];
+        if (std::fabs(Poles[j].Im) <= 1e-8)
+            Poles[j] = complex{z.real(), 0};
+        else if (Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im) {
+            // A pair: the mean of the two, exact conjugates again.
+            const Cx Mean = (z + std::conj(Z[j])) / 2.0;
+            Poles[j] = complex{Mean.real(), std::fabs(Mean.imag())};
+            Poles[j + 1] = complex{Mean.real(), -std::fabs(Mean.imag())};
+            ++j;
+        } else
+            Poles[j] = complex{z.real(), z.imag()};
+    }
+}
+
 // Gain*Num(p)/Den'(p); Num is read as 0 above its order.
 complex ResidueAt(const complex &P, const TransferFunction &TF)
 {
@@ -465,12 +511,20 @@ complex ResidueAt(const complex &P, const TransferFunction &TF)
     PFVector Slope{};
     for (int i = 0; i < DenOrder; ++i)
         Slope[i] = (i + 1) * TF.Den[i + 1];
-    complex N, D, R;
+    complex N, D;
     CPolyAt(N, Num, static_cast<uint8_t>(DenOrder), P);
     CScale(N, TF.Gain);
     CPolyAt(D, Slope, static_cast<uint8_t>(std::max(DenOrder - 1, 0)), P);
-    CDiv(R, N, D);
-    return R;
+    // A residue does not depend on the scale of Den: Den' is divided by as it
+    // is, however small (below 1e-4 CDiv would give the infinity marker, which
+    // the slow poles of a plant with large time constants reach). Only where
+    // Den' vanishes, at a repeated pole, is the residue the marker.
+    if (!CValid(N) || !CValid(D) || (D.Re == 0 && D.Im == 0))
+        return InfinityMarker;
+    const Cx Q = Cx(N.Re, N.Im) / Cx(D.Re, D.Im);
+    if (!std::isfinite(std::abs(Q)))
+        return InfinityMarker;
+    return complex{Q.real(), Q.imag()};
 }
 
 } // namespace
@@ -482,6 +536,10 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
         return false;
     if (Count == 0)
         return true;
+    PFVector Monic{};
+    for (int i = 0; i <= Count; ++i)
+        Monic[i] = TF.Den[i] / TF.Den[Count];
+    RefinePoles(Monic, Count, Poles, Count);
     for (int j = 1; j < PFSize; ++j) {
         Res[j] = complex{};
         IsComplex[j] = Repeated[j] = Mark[j] = 0;
@@ -516,6 +574,34 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
             }
     }
     return true;
+}
+
+double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
+                       const TransferFunction &TF)
+{
+    if (Count == 0)
+        return 0;
+    PFVector Monic{};
+    for (int i = 0; i <= Count; ++i)
+        Monic[i] = TF.Den[i] / TF.Den[Count];
+    const std::vector<Cx> P = RootList(Poles, 1, Count);
+    // How far each pole may lie from the true one: the rounding error of Den
+    // near it over the slope of Den there.
+    std::vector<double> Off(P.size());
+    for (std::size_t j = 0; j < P.size(); ++j)
+        Off[j] = 2 * Count * DBL_EPSILON * TermSize(Monic, Count, std::abs(P[j])) /
+                 std::abs(ValueAt(Monic, Count, P[j]).Slope);
+    double Error = 0;
+    for (std::size_t j = 0; j < P.size(); ++j) {
+        // A residue is a quotient of the distances to the other poles: each
+        // is off by the two poles' errors.
+        double Share = 0;
+        for (std::size_t k = 0; k < P.size(); ++k)
+            if (k != j)
+                Share += (Off[j] + Off[k]) / std::abs(P[j] - P[k]);
+        Error += std::hypot(Res[j + 1].Re, Res[j + 1].Im) * Share;
+    }
+    return std::isnan(Error) ? INFINITY : Error;
 }
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,

@@ -38,9 +38,16 @@ struct TRootSearch {
 // multiplicity (seven and more) whose scattered approximations fail that check.
 bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
-// False, with Count 0 and nothing else written, when the poles cannot be found.
+// The poles are those of PolyRoots brought to the accuracy of doubles, pairs
+// staying pairs. False, with Count 0 and nothing else written, when the poles
+// cannot be found.
 bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
+
+// How far the sum of the residues, the response at its start, may be off from
+// the rounding errors of the poles: infinite for a repeated pole.
+double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
+                       const TransferFunction &TF);
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
                    const PFByteVector &IsComplex, const PFByteVector &Repeated, const PFByteVector &Mark,

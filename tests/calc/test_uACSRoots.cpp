@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 
 #include <chrono>
@@ -150,26 +151,6 @@ namespace {
 
 using Cx = std::complex<double>;
 
-// Coefficients by ascending power of Scale * (s - r1)(s - r2)..., with Extra
-// zero coefficients written above the leading one.
-std::vector<double> FromRoots(const std::vector<Cx> &R, double Scale = 1, int Extra = 0)
-{
-    std::vector<Cx> P{1};
-    for (const Cx &r : R) {
-        std::vector<Cx> Q(P.size() + 1);
-        for (std::size_t i = 0; i < P.size(); ++i) {
-            Q[i + 1] += P[i];
-            Q[i] -= r * P[i];
-        }
-        P = Q;
-    }
-    std::vector<double> C;
-    for (const Cx &c : P)
-        C.push_back(c.real() * Scale);
-    C.resize(C.size() + Extra, 0);
-    return C;
-}
-
 // Every found root matches a different expected root, within Tol of its size.
 void ExpectRootsAre(const Found &F, std::vector<Cx> Expected, double Tol, const char *Name)
 {
@@ -219,8 +200,11 @@ TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
          1, 1e-6, 0},
         // Small roots close together: the search accepted points 1 % to 8 %
         // off, and one pair for -1/8 and -1/9.
-        {"nine lags of 2 to 10 s", {-1.0 / 2, -1.0 / 3, -1.0 / 4, -1.0 / 5, -1.0 / 6, -1.0 / 7, -1.0 / 8, -1.0 / 9, -1.0 / 10},
-         3628800, 1e-6, 0},
+        {"nine lags of 2 to 10 s",
+         {-1.0 / 2, -1.0 / 3, -1.0 / 4, -1.0 / 5, -1.0 / 6, -1.0 / 7, -1.0 / 8, -1.0 / 9, -1.0 / 10},
+         3628800,
+         1e-6,
+         0},
         {"lags of 10, 12, 15, 20 s", {-1.0 / 10, -1.0 / 12, -1.0 / 15, -1.0 / 20}, 36000, 1e-7, 0},
         {"small roots and a small pair", {-0.01, -0.013, Cx(-0.02, 0.004), Cx(-0.02, -0.004), -0.05}, 1, 1e-7, 0},
         {"five roots below 0.3", {-0.005, -0.03, -0.07, -0.12, -0.2}, 1, 1e-6, 0},
