@@ -500,7 +500,13 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     }
 }
 
-// Gain*Num(p)/Den'(p); Num is read as 0 above its order.
+// Gain*Num(p)/Den'(p); Num is read as 0 above its order. A residue does not
+// depend on the scale of the plant, so both are worked out in plain complex
+// numbers: the infinity marker's band would take a value of 1.89e9 to 2.52e9
+// (Num of a plant whose gain is Den(0), say) for infinity, and CDiv gives the
+// marker for any Den' below 1e-4, which the slow poles of a plant with large
+// time constants reach. Only where Den' vanishes, at a repeated pole, is the
+// residue the marker.
 complex ResidueAt(const complex &P, const TransferFunction &TF)
 {
     const int DenOrder = std::min<int>(TF.DenOrder, MaxOrder);
@@ -508,23 +514,15 @@ complex ResidueAt(const complex &P, const TransferFunction &TF)
     PFVector Num{};
     for (int i = 0; i <= NumOrder; ++i)
         Num[i] = TF.Num[i];
-    PFVector Slope{};
-    for (int i = 0; i < DenOrder; ++i)
-        Slope[i] = (i + 1) * TF.Den[i + 1];
-    complex N, D;
-    CPolyAt(N, Num, static_cast<uint8_t>(DenOrder), P);
-    CScale(N, TF.Gain);
-    CPolyAt(D, Slope, static_cast<uint8_t>(std::max(DenOrder - 1, 0)), P);
-    // A residue does not depend on the scale of Den: Den' is divided by as it
-    // is, however small (below 1e-4 CDiv would give the infinity marker, which
-    // the slow poles of a plant with large time constants reach). Only where
-    // Den' vanishes, at a repeated pole, is the residue the marker.
-    if (!CValid(N) || !CValid(D) || (D.Re == 0 && D.Im == 0))
+    const Cx Z(P.Re, P.Im);
+    const Cx N = TF.Gain * ValueAt(Num, DenOrder, Z).P;
+    const Cx D = ValueAt(TF.Den, DenOrder, Z).Slope;
+    if (D == 0.0)
         return InfinityMarker;
-    const Cx Q = Cx(N.Re, N.Im) / Cx(D.Re, D.Im);
-    if (!std::isfinite(std::abs(Q)))
+    const Cx R = N / D;
+    if (!std::isfinite(std::abs(R)))
         return InfinityMarker;
-    return complex{Q.real(), Q.imag()};
+    return complex{R.real(), R.imag()};
 }
 
 } // namespace

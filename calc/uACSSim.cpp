@@ -174,7 +174,7 @@ bool TermsGiveTheResponse(const PFComplexVector &Poles, const PFComplexVector &R
                           const TransferFunction &R, const TablPK &Table)
 {
     for (int j = 1; j <= Count; ++j)
-        if (!CValid(Res[j]))
+        if (Res[j].Re == InfinityMarker.Re && Res[j].Im == InfinityMarker.Im)
             return false;
     for (int j = 1; j <= Count; ++j)
         for (int k = j + 1; k <= Count; ++k) {

@@ -438,6 +438,7 @@ TEST(StepResponse, HighOrdersAndCloseLagsFollowTheirClosedForms)
     // Three poles 1 % apart: their residues are large and of both signs, and
     // still sum to the response.
     const std::vector<Cx> Cluster = {-1, -1.01, -1.02, -3};
+    const std::vector<Cx> Fast = {-100, -200, -300, -400};
     const Case Cases[] = {
         // The search took one real pole twice: y(0) was 268.2.
         {"a plant of order 9",
@@ -449,6 +450,8 @@ TEST(StepResponse, HighOrdersAndCloseLagsFollowTheirClosedForms)
         // poles this close.
         {"nine lags of 2 to 10 s", FromRoots(Lags, 3628800), Lags, 5, 1e-5},
         {"three poles 1 % apart", FromRoots(Cluster), Cluster, 0.5, 1e-5},
+        // Gain 2.4e9: a value the infinity marker's band took for infinity.
+        {"(s+100)(s+200)(s+300)(s+400)", FromRoots(Fast), Fast, 0.002, 1e-9},
     };
     for (const Case &C : Cases)
         ExpectClosedForm(C.Den, C.Poles, C.Step, C.Tol, C.Name);
