@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -297,7 +298,8 @@ void Polish(const PFVector &C, int n, std::vector<Cx> &Z)
 // kept up to SearchTolerance. Simultaneous iteration has every root within
 // rounding error; only the k approximations of a k-fold root scatter, by
 // about 1e-16^(1/k), which moves the rebuilt coefficients by up to 1e-5 for a
-// triple root and 1e-4 for a fourfold one: it is held to SetTolerance.
+// triple root and 1e-4 for a fourfold one: it is held to SetTolerance, or to
+// what the scatter of a root of higher multiplicity allows (ClusterSpread).
 // Both lie a hundred times and more below the faults they are to catch.
 constexpr double SearchTolerance = 1e-7;
 constexpr double SetTolerance = 1e-4;
@@ -325,6 +327,45 @@ bool RootsOfTheWhole(const PFVector &C, int n, const std::vector<Cx> &R, double 
             return false;
     }
     return true;
+}
+
+// Where k of the approximations stand for one k-fold root, they scatter about
+// it: C there is (s - m)^k times the rest, and each settles once C is within
+// rounding error, so they spread about m by up to the Reach below, the k-th
+// root of that error over the rest (1e-2 for a sevenfold root of size 1,
+// 5e-2 for a tenfold one). The rebuilt coefficients then miss by up to a few
+// times that spread, which the set's check has to allow. A group is taken as
+// one such root only when all of it lies within its Reach: roots that are
+// distinct at the accuracy of the coefficients lie farther apart, and two
+// approximations at one simple root have no spread, so the check stays as
+// strict for them.
+constexpr double ClusterSlack = 64;  // times n * DBL_EPSILON, above Aberth's stopping rule
+constexpr double ClusterMiss = 4;    // the rebuilt coefficients' miss, in spreads
+
+// The widest spread, as a share of the size of its centre, of the groups of
+// nearest approximations in Z that stand for one multiple root of C (degree
+// n): 0 when there are none.
+double ClusterSpread(const PFVector &C, int n, const std::vector<Cx> &Z)
+{
+    double Widest = 0;
+    for (const Cx &z : Z) {
+        std::vector<Cx> Near = Z;
+        std::sort(Near.begin(), Near.end(), [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
+        for (std::size_t k = 2; k <= Near.size(); ++k) {
+            const Cx Mean = std::accumulate(Near.begin(), Near.begin() + k, Cx{}) / static_cast<double>(k);
+            double Spread = 0, Rest = 1;
+            for (std::size_t j = 0; j < Near.size(); ++j)
+                if (j < k)
+                    Spread = std::max(Spread, std::abs(Near[j] - Mean));
+                else
+                    Rest *= std::abs(Near[j] - Mean);
+            const double Reach =
+                std::pow(ClusterSlack * n * DBL_EPSILON * TermSize(C, n, std::abs(Mean)) / Rest, 1.0 / k);
+            if (Rest > 0 && std::isfinite(Reach) && Spread <= Reach && Spread < std::abs(Mean))
+                Widest = std::max(Widest, Spread / std::abs(Mean));
+        }
+    }
+    return Widest;
 }
 
 // The geometric mean magnitude of the roots of the search's polynomial, where
@@ -443,7 +484,10 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
             return false;
         Polish(Whole.Coeffs, Whole.Degree, All);
         AddRealOrPairs(All, Found, N);
-        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SetTolerance))
+        const std::vector<Cx> Set = RootList(Found, Zeros + 1, N);
+        const double Tolerance =
+            std::max(SetTolerance, ClusterMiss * ClusterSpread(Whole.Coeffs, Whole.Degree, Set));
+        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, Set, Tolerance))
             return false;
     }
     for (int j = 1; j <= N; ++j)

@@ -164,6 +164,17 @@ void ExpectRootsAre(const Found &F, std::vector<Cx> Expected, double Tol, const 
     }
 }
 
+std::vector<Cx> Repeat(Cx Root, int Times)
+{
+    return std::vector<Cx>(Times, Root);
+}
+
+std::vector<Cx> Join(std::vector<Cx> A, const std::vector<Cx> &B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
+}
+
 } // namespace
 
 TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
@@ -208,6 +219,13 @@ TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
         {"lags of 10, 12, 15, 20 s", {-1.0 / 10, -1.0 / 12, -1.0 / 15, -1.0 / 20}, 36000, 1e-7, 0},
         {"small roots and a small pair", {-0.01, -0.013, Cx(-0.02, 0.004), Cx(-0.02, -0.004), -0.05}, 1, 1e-7, 0},
         {"five roots below 0.3", {-0.005, -0.03, -0.07, -0.12, -0.2}, 1, 1e-6, 0},
+        // A k-fold root r is known only to a few times (eps * sum |c_i r^i|)^(1/k):
+        // its approximations scatter by that much and were refused for it.
+        {"(s+1)^7", Repeat(-1, 7), 1, 3e-2, 0},
+        {"(s+1)^10", Repeat(-1, 10), 1, 0.15, 0},
+        {"(s+1)^5(s+2)^5", Join(Repeat(-1, 5), Repeat(-2, 5)), 1, 2e-2, 0},
+        {"(s^2+s+1)^4", Join(Repeat(Third, 4), Repeat(std::conj(Third), 4)), 1, 2e-3, 0},
+        {"(s+0.1)^8(s+3)^2", Join(Repeat(-0.1, 8), Repeat(-3, 2)), 1, 2e-2, 0},
     };
     for (const Case &C : Cases) {
         const std::vector<double> Coeffs = FromRoots(C.Roots, C.Scale, C.Extra);

@@ -471,6 +471,8 @@ TEST(StepResponse, RepeatedPolesGiveNoResponse)
         FromRoots({Third, std::conj(Third), Third, std::conj(Third)}),
         FromRoots({-0.5, -0.5, -0.2}, 20),
         FromRoots({-0.1, -0.1, -1}, 100),
+        FromRoots(std::vector<Cx>(7, -1.0)),
+        FromRoots(std::vector<Cx>(9, -1.0)),
         {0, 1}, // an integrator: with the step, a double pole at 0
     };
     for (const std::vector<double> &Den : Cases) {
