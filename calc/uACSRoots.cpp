@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <complex>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -42,7 +43,8 @@ double TermSize(const PFVector &C, int n, double A)
 // The search's polynomial has leading coefficient 1, so the tolerance does not
 // depend on how the coefficients were scaled. Where the terms of P are small
 // (small roots), |P| is measured against them: else every point near such
-// roots would pass.
+// roots would pass. A point near a group of close roots can still pass: the
+// search's roots are checked as a set afterwards (see RootsOfTheWhole).
 bool IsRoot(const TRootSearch &S, double X, double Y)
 {
     const double Size = std::min(1.0, TermSize(S.Coeffs, S.Degree, std::hypot(X, Y)));
@@ -243,7 +245,11 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
             if (Settled[k])
                 continue;
             const TValue V = ValueAt(C, n, Z[k]);
-            if (std::abs(V.P) <= RoundOff * TermSize(C, n, std::abs(Z[k]))) {
+            const double Size = TermSize(C, n, std::abs(Z[k]));
+            // Past the range of doubles nothing settles: inf <= inf says nothing.
+            if (!std::isfinite(Size) || !std::isfinite(std::abs(V.P)) || !std::isfinite(std::abs(V.Slope)))
+                return false;
+            if (std::abs(V.P) <= RoundOff * Size) {
                 Settled[k] = true;
                 continue;
             }
@@ -261,6 +267,121 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
             return std::all_of(Z.begin(), Z.end(), [](Cx V) { return std::isfinite(std::abs(V)); });
     }
     return false;
+}
+
+// A few Newton steps on C at each settled approximation, each kept only when
+// it brings |C| down: the stopping rule leaves up to some rounding errors'
+// worth of |C|, which one step at a simple root takes away.
+void Polish(const PFVector &C, int n, std::vector<Cx> &Z)
+{
+    for (Cx &z : Z)
+        for (int Step = 0; Step < 3; ++Step) {
+            const TValue V = ValueAt(C, n, z);
+            if (V.P == 0.0 || V.Slope == 0.0)
+                break;
+            const Cx Next = z - V.P / V.Slope;
+            if (!(std::abs(ValueAt(C, n, Next).P) < std::abs(V.P)))
+                break;
+            z = Next;
+        }
+}
+
+// A root set is taken only when it is the root set of C (degree n, leading
+// coefficient 1) as a whole: C rebuilt from the roots has each coefficient
+// within Tolerance of C's, measured by the coefficient of prod(s + |r|), which
+// bounds what the rebuilt one can be. Roots that each look right (a small |C|
+// there) can still be one root taken twice and another one missing, or points
+// 1 % off in a group of close roots; a root off by a share e moves the
+// rebuilt constant term by that share, so such sets are 1e-2 and more off.
+// The rectangle search stops at a width of 1e-8: its roots, when right, are
+// within about 1e-8 of the measure (a little more for small ones), and are
+// kept up to SearchTolerance. Simultaneous iteration has every root within
+// rounding error; only the k approximations of a k-fold root scatter, by
+// about 1e-16^(1/k), which moves the rebuilt coefficients by up to 1e-5 for a
+// triple root and 1e-4 for a fourfold one: it is held to SetTolerance, or to
+// what the scatter of a root of higher multiplicity allows (ClusterSpread).
+// Both lie a hundred times and more below the faults they are to catch.
+constexpr double SearchTolerance = 1e-7;
+constexpr double SetTolerance = 1e-4;
+
+bool RootsOfTheWhole(const PFVector &C, int n, const std::vector<Cx> &R, double Tolerance)
+{
+    if (static_cast<int>(R.size()) != n)
+        return false;
+    std::vector<Cx> P{1.0};
+    std::vector<double> Scale{1.0};
+    for (const Cx &r : R) {
+        if (!std::isfinite(std::abs(r)))
+            return false;
+        P.push_back(0.0);
+        Scale.push_back(0.0);
+        for (std::size_t i = P.size() - 1; i > 0; --i) {
+            P[i] = P[i - 1] - r * P[i];
+            Scale[i] = Scale[i - 1] + std::abs(r) * Scale[i];
+        }
+        P[0] = -r * P[0];
+        Scale[0] = std::abs(r) * Scale[0];
+    }
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(Scale[i]) || !(std::abs(P[i] - C[i]) <= Tolerance * Scale[i]))
+            return false;
+    }
+    return true;
+}
+
+// Where k of the approximations stand for one k-fold root, they scatter about
+// it: C there is (s - m)^k times the rest, and each settles once C is within
+// rounding error, so they spread about m by up to the Reach below, the k-th
+// root of that error over the rest (1e-2 for a sevenfold root of size 1,
+// 5e-2 for a tenfold one). The rebuilt coefficients then miss by up to a few
+// times that spread, which the set's check has to allow. A group is taken as
+// one such root only when all of it lies within its Reach: roots that are
+// distinct at the accuracy of the coefficients lie farther apart, and two
+// approximations at one simple root have no spread, so the check stays as
+// strict for them.
+constexpr double ClusterSlack = 64;  // times n * DBL_EPSILON, above Aberth's stopping rule
+constexpr double ClusterMiss = 4;    // the rebuilt coefficients' miss, in spreads
+
+// The widest spread, as a share of the size of its centre, of the groups of
+// nearest approximations in Z that stand for one multiple root of C (degree
+// n): 0 when there are none.
+double ClusterSpread(const PFVector &C, int n, const std::vector<Cx> &Z)
+{
+    double Widest = 0;
+    for (const Cx &z : Z) {
+        std::vector<Cx> Near = Z;
+        std::sort(Near.begin(), Near.end(), [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
+        for (std::size_t k = 2; k <= Near.size(); ++k) {
+            const Cx Mean = std::accumulate(Near.begin(), Near.begin() + k, Cx{}) / static_cast<double>(k);
+            double Spread = 0, Rest = 1;
+            for (std::size_t j = 0; j < Near.size(); ++j)
+                if (j < k)
+                    Spread = std::max(Spread, std::abs(Near[j] - Mean));
+                else
+                    Rest *= std::abs(Near[j] - Mean);
+            const double Reach =
+                std::pow(ClusterSlack * n * DBL_EPSILON * TermSize(C, n, std::abs(Mean)) / Rest, 1.0 / k);
+            if (Rest > 0 && std::isfinite(Reach) && Spread <= Reach && Spread < std::abs(Mean))
+                Widest = std::max(Widest, Spread / std::abs(Mean));
+        }
+    }
+    return Widest;
+}
+
+// The geometric mean magnitude of the roots of the search's polynomial, where
+// simultaneous iteration starts.
+double MeanRootSize(const TRootSearch &S)
+{
+    const double Size = std::pow(std::fabs(S.Coeffs[0]), 1.0 / std::max<int>(S.Degree, 1));
+    return Size > 0 && std::isfinite(Size) ? Size : 1;
+}
+
+std::vector<Cx> RootList(const PFComplexVector &Roots, int From, int To)
+{
+    std::vector<Cx> R;
+    for (int j = From; j <= To; ++j)
+        R.emplace_back(Roots[j].Re, Roots[j].Im);
+    return R;
 }
 
 // Aberth's approximations keep no symmetry of their own: each takes the one
@@ -329,40 +450,107 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
     PFVector C{};
     for (int i = 0; i <= n; ++i)
         C[i] = Coeffs[i] / Lead;
+    // The roots are gathered here and handed out only once they are all there
+    // and checked: no partial or wrong set leaves this routine.
+    PFComplexVector Found{};
+    uint8_t N = 0;
     const int Zeros = ZeroRoots(C, n);
     for (int j = 0; j < Zeros; ++j)
-        AddRoot(Roots, Count, 0, 0);
+        AddRoot(Found, N, 0, 0);
 
     TRootSearch S;
     S.Degree = static_cast<uint8_t>(n - Zeros);
     for (int i = 0; i <= S.Degree; ++i)
         S.Coeffs[i] = C[i + Zeros];
     const TRootSearch Whole = S;
-    SearchRoots(S, Roots, Count);
-    if (Count == n)
-        return true;
-
-    // The search has left roots out: the others come from the polynomial
-    // itself, not from what the search's divisions left of it.
-    std::vector<Cx> Known;
-    for (int j = Zeros + 1; j <= Count; ++j)
-        Known.emplace_back(Roots[j].Re, Roots[j].Im);
-    // Their geometric mean magnitude, from what the search left.
-    double Radius = std::pow(std::fabs(S.Coeffs[0]), 1.0 / S.Degree);
-    if (!(Radius > 0 && std::isfinite(Radius)))
-        Radius = 1;
-    std::vector<Cx> Rest;
-    if (AberthRoots(Whole.Coeffs, Whole.Degree, Known, Radius, Rest))
-        AddRealOrPairs(Rest, Roots, Count);
-    if (Count == n)
-        return true;
-    Count = 0;
-    return false;
+    SearchRoots(S, Found, N);
+    if (N < n) {
+        // The search has left roots out: the others come from the polynomial
+        // itself, not from what the search's divisions left of it, starting
+        // at the size of the roots the search left.
+        std::vector<Cx> Rest;
+        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest)) {
+            Polish(Whole.Coeffs, Whole.Degree, Rest);
+            AddRealOrPairs(Rest, Found, N);
+        }
+    }
+    if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchTolerance)) {
+        // A root the search took twice, or a point near a root that is no
+        // root, spoils what follows it: none of the search's roots is kept,
+        // and every root comes from the polynomial itself.
+        N = static_cast<uint8_t>(Zeros);
+        std::vector<Cx> All;
+        if (!AberthRoots(Whole.Coeffs, Whole.Degree, {}, MeanRootSize(Whole), All))
+            return false;
+        Polish(Whole.Coeffs, Whole.Degree, All);
+        AddRealOrPairs(All, Found, N);
+        const std::vector<Cx> Set = RootList(Found, Zeros + 1, N);
+        const double Tolerance =
+            std::max(SetTolerance, ClusterMiss * ClusterSpread(Whole.Coeffs, Whole.Degree, Set));
+        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, Set, Tolerance))
+            return false;
+    }
+    for (int j = 1; j <= N; ++j)
+        Roots[j] = Found[j];
+    Count = N;
+    return true;
 }
 
 namespace {
 
-// Gain*Num(p)/Den'(p); Num is read as 0 above its order.
+// The poles brought to the accuracy of doubles by Aberth's corrections on the
+// denominator C (degree n, leading coefficient 1), all taken at once so that
+// pairs stay pairs: residues of close poles are differences of large terms,
+// and the 1e-8 to which the rectangle search finds a pole is no accuracy for
+// them. Poles within 1e-8 of the axis stay real; a correction that leaves
+// the range of doubles leaves the poles as found.
+void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count)
+{
+    std::vector<Cx> Z = RootList(Poles, 1, Count);
+    for (int Round = 0; Round < 20; ++Round) {
+        std::vector<Cx> Step(Z.size());
+        bool Moved = false;
+        for (std::size_t k = 0; k < Z.size(); ++k) {
+            const TValue V = ValueAt(C, n, Z[k]);
+            if (V.P == 0.0)
+                continue;
+            const Cx Newton = V.P / V.Slope;
+            Cx Repel = 0;
+            for (std::size_t j = 0; j < Z.size(); ++j)
+                if (j != k && Z[j] != Z[k])
+                    Repel += 1.0 / (Z[k] - Z[j]);
+            Step[k] = Newton / (1.0 - Newton * Repel);
+            if (!std::isfinite(std::abs(Step[k])))
+                return;
+            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+        }
+        for (std::size_t k = 0; k < Z.size(); ++k)
+            Z[k] -= Step[k];
+        if (!Moved)
+            break;
+    }
+    for (int j = 1; j <= Count; ++j) {
+        const Cx &z = Z[j - 1];
+        if (std::fabs(Poles[j].Im) <= 1e-8)
+            Poles[j] = complex{z.real(), 0};
+        else if (Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im) {
+            // A pair: the mean of the two, exact conjugates again.
+            const Cx Mean = (z + std::conj(Z[j])) / 2.0;
+            Poles[j] = complex{Mean.real(), std::fabs(Mean.imag())};
+            Poles[j + 1] = complex{Mean.real(), -std::fabs(Mean.imag())};
+            ++j;
+        } else
+            Poles[j] = complex{z.real(), z.imag()};
+    }
+}
+
+// Gain*Num(p)/Den'(p); Num is read as 0 above its order. A residue does not
+// depend on the scale of the plant, so both are worked out in plain complex
+// numbers: the infinity marker's band would take a value of 1.89e9 to 2.52e9
+// (Num of a plant whose gain is Den(0), say) for infinity, and CDiv gives the
+// marker for any Den' below 1e-4, which the slow poles of a plant with large
+// time constants reach. Only where Den' vanishes, at a repeated pole, is the
+// residue the marker.
 complex ResidueAt(const complex &P, const TransferFunction &TF)
 {
     const int DenOrder = std::min<int>(TF.DenOrder, MaxOrder);
@@ -370,15 +558,15 @@ complex ResidueAt(const complex &P, const TransferFunction &TF)
     PFVector Num{};
     for (int i = 0; i <= NumOrder; ++i)
         Num[i] = TF.Num[i];
-    PFVector Slope{};
-    for (int i = 0; i < DenOrder; ++i)
-        Slope[i] = (i + 1) * TF.Den[i + 1];
-    complex N, D, R;
-    CPolyAt(N, Num, static_cast<uint8_t>(DenOrder), P);
-    CScale(N, TF.Gain);
-    CPolyAt(D, Slope, static_cast<uint8_t>(std::max(DenOrder - 1, 0)), P);
-    CDiv(R, N, D);
-    return R;
+    const Cx Z(P.Re, P.Im);
+    const Cx N = TF.Gain * ValueAt(Num, DenOrder, Z).P;
+    const Cx D = ValueAt(TF.Den, DenOrder, Z).Slope;
+    if (D == 0.0)
+        return InfinityMarker;
+    const Cx R = N / D;
+    if (!std::isfinite(std::abs(R)))
+        return InfinityMarker;
+    return complex{R.real(), R.imag()};
 }
 
 } // namespace
@@ -390,6 +578,10 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
         return false;
     if (Count == 0)
         return true;
+    PFVector Monic{};
+    for (int i = 0; i <= Count; ++i)
+        Monic[i] = TF.Den[i] / TF.Den[Count];
+    RefinePoles(Monic, Count, Poles, Count);
     for (int j = 1; j < PFSize; ++j) {
         Res[j] = complex{};
         IsComplex[j] = Repeated[j] = Mark[j] = 0;
@@ -424,6 +616,34 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
             }
     }
     return true;
+}
+
+double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
+                       const TransferFunction &TF)
+{
+    if (Count == 0)
+        return 0;
+    PFVector Monic{};
+    for (int i = 0; i <= Count; ++i)
+        Monic[i] = TF.Den[i] / TF.Den[Count];
+    const std::vector<Cx> P = RootList(Poles, 1, Count);
+    // How far each pole may lie from the true one: the rounding error of Den
+    // near it over the slope of Den there.
+    std::vector<double> Off(P.size());
+    for (std::size_t j = 0; j < P.size(); ++j)
+        Off[j] = 2 * Count * DBL_EPSILON * TermSize(Monic, Count, std::abs(P[j])) /
+                 std::abs(ValueAt(Monic, Count, P[j]).Slope);
+    double Error = 0;
+    for (std::size_t j = 0; j < P.size(); ++j) {
+        // A residue is a quotient of the distances to the other poles: each
+        // is off by the two poles' errors.
+        double Share = 0;
+        for (std::size_t k = 0; k < P.size(); ++k)
+            if (k != j)
+                Share += (Off[j] + Off[k]) / std::abs(P[j] - P[k]);
+        Error += std::hypot(Res[j + 1].Re, Res[j + 1].Im) * Share;
+    }
+    return std::isnan(Error) ? INFINITY : Error;
 }
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,

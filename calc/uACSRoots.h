@@ -30,14 +30,24 @@ struct TRootSearch {
 
 // Roots in entries 1..Count, as many as the degree once zero coefficients above
 // it are dropped; a pair is reported as (Re, Im), (Re, -Im). The rectangle
-// search finds what it can and simultaneous iteration the rest. False, with
-// Count 0, when there are none to give: a coefficient that is no number, the
-// zero polynomial, or roots beyond the range of doubles.
+// search finds what it can and simultaneous iteration the rest; the set is
+// given only when the polynomial rebuilt from it is the one given, else every
+// root comes from simultaneous iteration, a k-fold root as k approximations
+// scattered about it by what its conditioning allows. False, with Count 0 and
+// Roots as they were, when there are none to give: a coefficient that is no
+// number, the zero polynomial, or roots beyond the range of doubles.
 bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
-// False, with Count 0 and nothing else written, when the poles cannot be found.
+// The poles are those of PolyRoots brought to the accuracy of doubles, pairs
+// staying pairs. False, with Count 0 and nothing else written, when the poles
+// cannot be found.
 bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
+
+// How far the sum of the residues, the response at its start, may be off from
+// the rounding errors of the poles: infinite for a repeated pole.
+double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
+                       const TransferFunction &TF);
 
 void ResponseTable(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
                    const PFByteVector &IsComplex, const PFByteVector &Repeated, const PFByteVector &Mark,

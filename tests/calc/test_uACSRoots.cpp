@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 
 #include <chrono>
@@ -125,7 +126,12 @@ TEST(PolyRoots, HopelessSearchEndsQuickly)
 TEST(PolyRoots, NoRootsToGiveSaysSo)
 {
     // No number, roots beyond the range of doubles, the zero polynomial.
-    const std::vector<double> Cases[] = {{NAN, 1, 1, 1}, {1, 1, INFINITY, 1}, {1, 1e308, 1, 1}, {0, 0, 0, 0}};
+    // Past the range of doubles nothing counts as settled: a root near -1e160
+    // (its cube overflows), and one near -1e300 with the cube roots of -1e300
+    // reported in its place.
+    const std::vector<double> Cases[] = {{NAN, 1, 1, 1},         {1, 1, INFINITY, 1},      {1, 1e308, 1, 1},
+                                         {0, 0, 0, 0},           {1e160, 1e160, 1e160, 1}, {1, 1, 1, 1e-300},
+                                         {1e100, 1e100, 1e100, 1}};
     for (const std::vector<double> &C : Cases) {
         PFVector V{};
         std::copy(C.begin(), C.end(), V.begin());
@@ -145,26 +151,6 @@ namespace {
 
 using Cx = std::complex<double>;
 
-// Coefficients by ascending power of Scale * (s - r1)(s - r2)..., with Extra
-// zero coefficients written above the leading one.
-std::vector<double> FromRoots(const std::vector<Cx> &R, double Scale = 1, int Extra = 0)
-{
-    std::vector<Cx> P{1};
-    for (const Cx &r : R) {
-        std::vector<Cx> Q(P.size() + 1);
-        for (std::size_t i = 0; i < P.size(); ++i) {
-            Q[i + 1] += P[i];
-            Q[i] -= r * P[i];
-        }
-        P = Q;
-    }
-    std::vector<double> C;
-    for (const Cx &c : P)
-        C.push_back(c.real() * Scale);
-    C.resize(C.size() + Extra, 0);
-    return C;
-}
-
 // Every found root matches a different expected root, within Tol of its size.
 void ExpectRootsAre(const Found &F, std::vector<Cx> Expected, double Tol, const char *Name)
 {
@@ -176,6 +162,17 @@ void ExpectRootsAre(const Found &F, std::vector<Cx> Expected, double Tol, const 
         EXPECT_LE(std::abs(*Nearest - z), Tol * std::max(1.0, std::abs(*Nearest))) << Name << ": " << z;
         Expected.erase(Nearest);
     }
+}
+
+std::vector<Cx> Repeat(Cx Root, int Times)
+{
+    return std::vector<Cx>(Times, Root);
+}
+
+std::vector<Cx> Join(std::vector<Cx> A, const std::vector<Cx> &B)
+{
+    A.insert(A.end(), B.begin(), B.end());
+    return A;
 }
 
 } // namespace
@@ -205,6 +202,30 @@ TEST(PolyRoots, EveryRootOfPolynomialsBuiltFromKnownRoots)
         {"a real root met off the axis", {-4, -3.5, -1.03, -4.03}, 1, 1e-3, 0},
         {"small roots", {-0.001, -0.002, -0.003}, 1, 1e-5, 0},
         {"time constants 100, 50, 20, 10 s", {-0.01, -0.02, -0.05, -0.1}, 1e7, 1e-7, 0},
+        // The search met -1.81355 a little off the axis and kept it as a pair;
+        // the pair then stood for -2.22084 as well.
+        {"a real root the search took twice",
+         {Cx(-0.924823, 1.47014), Cx(-0.924823, -1.47014), Cx(-1.20253, 1.35278), Cx(-1.20253, -1.35278), -1.81355,
+          -2.22084, Cx(-1.93053, 0.384426), Cx(-1.93053, -0.384426), Cx(-2.13482, 1.05552),
+          Cx(-2.13482, -1.05552)},
+         1, 1e-6, 0},
+        // Small roots close together: the search accepted points 1 % to 8 %
+        // off, and one pair for -1/8 and -1/9.
+        {"nine lags of 2 to 10 s",
+         {-1.0 / 2, -1.0 / 3, -1.0 / 4, -1.0 / 5, -1.0 / 6, -1.0 / 7, -1.0 / 8, -1.0 / 9, -1.0 / 10},
+         3628800,
+         1e-6,
+         0},
+        {"lags of 10, 12, 15, 20 s", {-1.0 / 10, -1.0 / 12, -1.0 / 15, -1.0 / 20}, 36000, 1e-7, 0},
+        {"small roots and a small pair", {-0.01, -0.013, Cx(-0.02, 0.004), Cx(-0.02, -0.004), -0.05}, 1, 1e-7, 0},
+        {"five roots below 0.3", {-0.005, -0.03, -0.07, -0.12, -0.2}, 1, 1e-6, 0},
+        // A k-fold root r is known only to a few times (eps * sum |c_i r^i|)^(1/k):
+        // its approximations scatter by that much and were refused for it.
+        {"(s+1)^7", Repeat(-1, 7), 1, 3e-2, 0},
+        {"(s+1)^10", Repeat(-1, 10), 1, 0.15, 0},
+        {"(s+1)^5(s+2)^5", Join(Repeat(-1, 5), Repeat(-2, 5)), 1, 2e-2, 0},
+        {"(s^2+s+1)^4", Join(Repeat(Third, 4), Repeat(std::conj(Third), 4)), 1, 2e-3, 0},
+        {"(s+0.1)^8(s+3)^2", Join(Repeat(-0.1, 8), Repeat(-3, 2)), 1, 2e-2, 0},
     };
     for (const Case &C : Cases) {
         const std::vector<double> Coeffs = FromRoots(C.Roots, C.Scale, C.Extra);

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "PolynomialFromRoots.h"
+#include "TransferFunctionOf.h"
+
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -374,4 +380,157 @@ TEST(StepResponse, APlantWhosePolesCannotBeFoundGivesNoResponse)
     uint8_t Count = 9;
     EXPECT_FALSE(Residues(Poles, Res, Count, IsComplex, Repeated, Mark, TF));
     EXPECT_EQ(Count, 0);
+}
+
+namespace {
+
+using Cx = std::complex<double>;
+
+// The step response of Gain/Den(s), Den of degree n with the simple poles
+// given: Gain/Den(0) + sum over p of Gain e^(pt) / (Den[n] p prod(p - q)).
+double ClosedForm(const std::vector<double> &Den, const std::vector<Cx> &Poles, double Gain, double t)
+{
+    Cx y = Gain / Den[0];
+    for (std::size_t i = 0; i < Poles.size(); ++i) {
+        Cx d = Den.back() * Poles[i];
+        for (std::size_t j = 0; j < Poles.size(); ++j)
+            if (j != i)
+                d *= Poles[i] - Poles[j];
+        y += Gain * std::exp(Poles[i] * t) / d;
+    }
+    return y.real();
+}
+
+// StepResponse of the plant against its closed form, on Points samples Step apart.
+void ExpectClosedForm(const std::vector<double> &Den, const std::vector<Cx> &Poles, double Step, double Tol,
+                      const std::string &Name)
+{
+    const TransferFunction TF = Tf({1}, Den, Den[0]);
+    TablPK T;
+    std::string Text;
+    ASSERT_TRUE(StepResponse(1, 0, Step, false, 30, PFVector{}, TF, T, Text)) << Name;
+    ASSERT_EQ(T.Count, 30) << Name;
+    for (int k = 1; k <= T.Count; ++k)
+        EXPECT_NEAR(T.Y[k], ClosedForm(Den, Poles, TF.Gain, T.T[k]), Tol) << Name << " at t = " << T.T[k];
+}
+
+} // namespace
+
+TEST(StepResponse, HighOrdersAndCloseLagsFollowTheirClosedForms)
+{
+    struct Case {
+        const char *Name;
+        std::vector<double> Den;
+        std::vector<Cx> Poles;
+        double Step, Tol;
+    };
+    const std::vector<Cx> Lags = {-1.0 / 2, -1.0 / 3, -1.0 / 4, -1.0 / 5, -1.0 / 6,
+                                  -1.0 / 7, -1.0 / 8, -1.0 / 9, -1.0 / 10};
+    const std::vector<Cx> Ninth = {-2.9488544284729165,
+                                   -2.7465239008167699,
+                                   -2.2158183800601085,
+                                   -1.5900945159534478,
+                                   -1.2516223339856737,
+                                   Cx(-1.205746843133592, 0.729664378014173),
+                                   Cx(-1.205746843133592, -0.729664378014173),
+                                   Cx(-0.43449397335475586, 1.9674141370579529),
+                                   Cx(-0.43449397335475586, -1.9674141370579529)};
+    // Three poles 1 % apart: their residues are large and of both signs, and
+    // still sum to the response.
+    const std::vector<Cx> Cluster = {-1, -1.01, -1.02, -3};
+    const std::vector<Cx> Fast = {-100, -200, -300, -400};
+    const Case Cases[] = {
+        // The search took one real pole twice: y(0) was 268.2.
+        {"a plant of order 9",
+         {287.98560634295194, 1154.9759321998911, 2099.2748498033293, 2298.4108350393431, 1699.0063431989493,
+          895.70055774445166, 339.87367021126511, 88.606635285736232, 14.033395192265612, 1},
+         Ninth, 0.5, 1e-9},
+        // Nine lags of 2 to 10 s: y(0) was 6.3e9.
+        // Residues up to 8541 and 1e4, each known to the rounding error of
+        // poles this close.
+        {"nine lags of 2 to 10 s", FromRoots(Lags, 3628800), Lags, 5, 1e-5},
+        {"three poles 1 % apart", FromRoots(Cluster), Cluster, 0.5, 1e-5},
+        // Gain 2.4e9: a value the infinity marker's band took for infinity.
+        {"(s+100)(s+200)(s+300)(s+400)", FromRoots(Fast), Fast, 0.002, 1e-9},
+    };
+    for (const Case &C : Cases)
+        ExpectClosedForm(C.Den, C.Poles, C.Step, C.Tol, C.Name);
+}
+
+TEST(StepResponse, RepeatedPolesGiveNoResponse)
+{
+    // The terms of single poles cannot describe a repeated pole: the response
+    // was 1 for (s+1)^2, values of 4e9..8e9 for poles split a little apart,
+    // and y(0) = -1.778 for (2s+1)^2(5s+1).
+    const Cx Third(-0.5, std::sqrt(0.75));
+    const std::vector<double> Cases[] = {
+        FromRoots({-1, -1}),
+        FromRoots({-1, -1, -1}),
+        FromRoots({-1, -1, -3}),
+        FromRoots({-1, -1, -2, -2}),
+        FromRoots({Third, std::conj(Third), Third, std::conj(Third)}),
+        FromRoots({-0.5, -0.5, -0.2}, 20),
+        FromRoots({-0.1, -0.1, -1}, 100),
+        FromRoots(std::vector<Cx>(7, -1.0)),
+        FromRoots(std::vector<Cx>(9, -1.0)),
+        {0, 1}, // an integrator: with the step, a double pole at 0
+    };
+    for (const std::vector<double> &Den : Cases) {
+        TablPK T;
+        T.Count = 7;
+        std::string Text = "old";
+        EXPECT_FALSE(StepResponse(1, 0, 1, false, 10, PFVector{}, Tf({1}, Den, 1), T, Text)) << Den[0];
+        EXPECT_EQ(T.Count, 0) << Den[0];
+        EXPECT_EQ(Text, "y(t) =") << Den[0];
+    }
+}
+
+TEST(StepResponse, RandomStablePlantsHaveTheirPolesAndFollowTheirClosedForms)
+{
+    // Poles drawn from [-3, -0.05] and from [-0.3, -0.005], real or in pairs,
+    // at least 3 % of the range apart: the roots match the poles as a
+    // multiset, and the response follows the closed form.
+    uint64_t Seed = 2026;
+    auto Next = [&Seed] {
+        Seed = Seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(Seed >> 11) * 0x1.0p-53;
+    };
+    for (const auto &[Lo, Hi] : {std::pair{-3.0, -0.05}, std::pair{-0.3, -0.005}})
+        for (int Case = 0; Case < 50; ++Case) {
+            const int Degree = 3 + Case % 7;
+            const double Range = Hi - Lo;
+            std::vector<Cx> Poles;
+            while (static_cast<int>(Poles.size()) < Degree) {
+                const bool Pair = static_cast<int>(Poles.size()) + 2 <= Degree && Next() < 0.5;
+                const Cx p(Lo + Next() * Range, Pair ? (0.05 + 0.95 * Next()) * Range : 0);
+                bool Apart = true;
+                for (const Cx &q : Poles)
+                    Apart = Apart && std::abs(p - q) > 0.03 * Range && std::abs(std::conj(p) - q) > 0.03 * Range;
+                if (!Apart)
+                    continue;
+                Poles.push_back(p);
+                if (Pair)
+                    Poles.push_back(std::conj(p));
+            }
+            const std::vector<double> Den = FromRoots(Poles);
+            const std::string Name = "case " + std::to_string(Case) + " in [" + std::to_string(Lo) + ", " +
+                                     std::to_string(Hi) + "]";
+            PFComplexVector Roots{};
+            uint8_t Count = 0;
+            PFVector V{};
+            std::copy(Den.begin(), Den.end(), V.begin());
+            ASSERT_TRUE(PolyRoots(V, static_cast<uint8_t>(Degree), Roots, Count)) << Name;
+            ASSERT_EQ(Count, Degree) << Name;
+            std::vector<Cx> Left = Poles;
+            for (int j = 1; j <= Count; ++j) {
+                const Cx z(Roots[j].Re, Roots[j].Im);
+                auto Nearest = std::min_element(Left.begin(), Left.end(),
+                                                [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
+                EXPECT_LE(std::abs(*Nearest - z), 1e-6 * std::abs(*Nearest)) << Name << ": " << z;
+                Left.erase(Nearest);
+            }
+            // Close poles have residues far larger than the response, known
+            // only to the rounding error of the poles: 1e-4 of the final value.
+            ExpectClosedForm(Den, Poles, 3 / -Hi / 30, 1e-4, Name);
+        }
 }
