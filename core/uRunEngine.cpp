@@ -243,14 +243,17 @@ void RunProgram()
     if (!CurDiagram || !StepFlag)
         return;
     StepProc = Step;
-    AwaitedShowing = 0;
     TBDiag &D = *CurDiagram;
     if (D.EditState == esPaused) {
         D.EditState = esRunning;
         AddTraceLine("RUN from pause");
-        StepFlag->Set(11);
+        // A window the run still waits for moves it on when it is answered,
+        // as if there had been no pause; a step now would pass it unanswered.
+        if (AwaitedShowing == 0)
+            StepFlag->Set(11);
         return;
     }
+    AwaitedShowing = 0;
     PausedBeforeBlock = false;
     RunStatus = "OK";
     if (D.ObjectsInUse() < 1) {

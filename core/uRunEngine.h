@@ -19,8 +19,9 @@ constexpr int32_t esPaused = 31;
 
 // Every showing of a run-time window gets a token of its own, and the run
 // waits for at most one showing: the last one begun. Whatever else moves the
-// run on (a step, Start after a pause, a new run) ends that wait, so a window
-// left open from it can no longer move the run past a later window.
+// run on (a step, a new run) ends that wait, so a window left open from it can
+// no longer move the run past a later window. A pause does not: Start after
+// it goes on waiting for the window, whose answer then moves the run on.
 uint64_t BeginShowing();
 // True when the run still waits for the showing of Token; the wait ends here.
 bool EndShowing(uint64_t Token);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FakeCoreUI.h"
@@ -592,21 +593,27 @@ TEST_F(RunEngine, TheRunWaitsOnlyForTheLastShowingUntilItMovesOn)
     EXPECT_TRUE(EndShowing(Second));
     EXPECT_FALSE(EndShowing(Second)); // a wait ends once
 
-    // Start after a pause, a new run and any step move the run on: the
-    // showing it waited for no longer counts.
-    const std::vector<std::pair<const char *, std::function<void()>>> MovesOn = {
-        {"resume", [] { PauseProgram(); RunProgram(); }},
-        {"restart", [] { RunProgram(); }},
-        {"step", [] { StepFlag->Set(12); }},
+    // A new run and any step move the run on: the showing it waited for no
+    // longer counts. Start after a pause does not move it: the run goes on
+    // waiting for the same showing, and no step comes meanwhile.
+    const std::vector<std::tuple<const char *, std::function<void()>, bool>> Cases = {
+        {"restart", [] { RunProgram(); }, false},
+        {"step", [] { StepFlag->Set(12); }, false},
+        {"resume", [] { PauseProgram(); RunProgram(); }, true},
     };
-    for (const auto &[Name, MoveOn] : MovesOn) {
+    for (const auto &[Name, Event, StillWaits] : Cases) {
         StopProgram();
         RunProgram();
         Ticks(2);
         ASSERT_EQ(D->SelObject, 1) << Name;
         const uint64_t Waiting = Shown;
-        MoveOn();
-        EXPECT_FALSE(EndShowing(Waiting)) << Name;
+        Event();
+        if (StillWaits) {
+            Ticks(5);
+            EXPECT_EQ(D->SelObject, 1) << Name;
+            EXPECT_EQ(D->EditState, esRunning) << Name;
+        }
+        EXPECT_EQ(EndShowing(Waiting), StillWaits) << Name;
     }
     SetBlockExecutor(bkInput, Saved);
 }

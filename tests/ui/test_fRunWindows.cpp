@@ -1004,29 +1004,34 @@ TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
 
 TEST_F(RunWindows, AWindowTheRunMovedPastClosesQuietlyWithoutMovingItAgain)
 {
-    // Message, go-to, then an input window or a sub-program (where the run
-    // waits without a window); Pause and Start move the run past the message
-    // window, the same run all the while. Whenever the message window's wait
-    // ends after that, it must not move the run past where it now waits.
-    AddVariable("a", 0, "", 1);
+    // A condition leads to a message while a is 0, else to an input window or
+    // a sub-program (where the run waits without a window). Start during the
+    // run restarts it past the message window, which stays open: whenever its
+    // wait ends after that, it must not move the run past where it now waits.
+    AddVariable("a", 0, "", 0);
     for (bool Countdown : {false, true})
         for (int32_t Then : {bkInput, bkSubProgram}) {
             D->Clear();
+            SetVariableValue("a", 0);
             Block(bkStart);
+            Block(bkCondition, {"a=0"});
             TBDiagObject &M = Block(bkMessage, {"First"});
             M.UseDelay = Countdown;
             M.Delay = 1;
-            Block(bkGoTo);
             Block(Then, {"a"});
             Block(bkEnd);
-            for (int B = 0; B < 4; ++B)
-                Connect(B, 1, B + 1);
-            RunProgram();
-            Ticks(1);
-            ASSERT_TRUE(Message.isVisible());
-            PauseProgram();
+            Connect(0, 1, 1);
+            Connect(1, 1, 2);
+            Connect(1, 2, 3);
+            Connect(2, 1, 4);
+            Connect(3, 1, 4);
             RunProgram();
             Ticks(2);
+            ASSERT_TRUE(Message.isVisible());
+            SetVariableValue("a", 1);
+            RunProgram();
+            Ticks(3);
+            ASSERT_EQ(D->SelObject, 3);
             const Lines Before = Trace();
             if (Countdown) {
                 Message.Timer1Timer();
@@ -1039,7 +1044,67 @@ TEST_F(RunWindows, AWindowTheRunMovedPastClosesQuietlyWithoutMovingItAgain)
             EXPECT_EQ(Trace(), Before) << Countdown << " " << Then;
             EXPECT_EQ(D->EditState, esRunning);
             StopProgram();
+            Input.hide();
         }
+}
+
+// Pause and Start while a window waits for the operator: the run goes on
+// waiting for that window, and only its answer, or the end of its countdown,
+// moves the run on. A countdown runs through the pause, neither shortened nor
+// lengthened by it.
+TEST_F(RunWindows, StartAfterAPauseGoesOnWaitingForTheWindow)
+{
+    AddVariable("a", 0, "", 1);
+    struct TCase {
+        const char *Name;
+        int32_t Kind;
+        TRunWindowBase &Window;
+        const char *TraceLine;
+        int32_t Countdown;           // seconds; 0: "Далее" ends the wait
+        std::function<void()> Next;  // "Далее", or the window's one-second tick
+    };
+    const TCase Cases[] = {
+        {"input", bkInput, Input, "Input", 0, [this] { Input.BitBtn1->click(); }},
+        {"output", bkOutput, Output, "Output", 0, [this] { Output.BitBtn1->click(); }},
+        {"message", bkMessage, Message, "Message", 0, [this] { Message.BitBtn1->click(); }},
+        {"alarm", bkMessage, Message, "Message", 3, [this] { Message.Timer1Timer(); }},
+        {"delay", bkDelay, Timer, "Timer", 3, [this] { Timer.Timer1Timer(); }},
+    };
+    for (const TCase &C : Cases) {
+        D->Clear();
+        TBDiagObject &B = Chain(C.Kind, {"a"});
+        B.Typ2 = 1;
+        B.UseDelay = C.Countdown > 0;
+        B.Delay = C.Countdown;
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(C.Window.isVisible()) << C.Name;
+        int SecondsCounted = 0;
+        if (C.Countdown > 0) {
+            C.Next();
+            ++SecondsCounted;
+        }
+        PauseProgram();
+        Ticks(3);
+        if (C.Countdown > 0) {
+            C.Next();
+            ++SecondsCounted;
+        }
+        RunProgram();
+        EXPECT_FALSE(RunEnds()) << C.Name;
+        EXPECT_TRUE(C.Window.isVisible()) << C.Name;
+        EXPECT_EQ(Trace(), (Lines{"RUN", C.TraceLine, "PAUSE", "RUN from pause"})) << C.Name;
+        // A countdown of d seconds ends its wait at its (d + 1)-th tick.
+        for (; SecondsCounted < C.Countdown; ++SecondsCounted)
+            C.Next();
+        EXPECT_FALSE(RunEnds()) << C.Name;
+        EXPECT_TRUE(C.Window.isVisible()) << C.Name;
+        C.Next();
+        EXPECT_FALSE(C.Window.isVisible()) << C.Name;
+        EXPECT_TRUE(RunEnds()) << C.Name;
+        EXPECT_EQ(Trace(), (Lines{"RUN", C.TraceLine, "PAUSE", "RUN from pause", "Start", "STOP"})) << C.Name;
+        Main.Memo1->clear();
+    }
 }
 
 TEST_F(RunWindows, MessageAndOutputTextsAreShownFromTheirFirstCharacter)
