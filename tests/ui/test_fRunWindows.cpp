@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -875,6 +877,43 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
     }
     EXPECT_EQ(GetVariableValue("a"), 5);
     StopProgram();
+}
+
+// The operator starts a run with a click on "Запуск", answers an output
+// window with a blank and types a second blank out of habit before the next
+// window appears: it reaches the main window, whose buttons take no key. The
+// run is not started again, and the next window still waits for its answer.
+TEST_F(RunWindows, ABlankTypedAfterAnsweringAWindowRestartsNoRun)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    for (int32_t I = 0; I < 3; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    QTest::mouseClick(Main.BitBtn7, Qt::LeftButton);
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Output.isVisible());
+    Now += 1000;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_FALSE(Output.isVisible());
+    // The window manager gives the keyboard back to the main window.
+    QApplication::setActiveWindow(&Main);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main, Qt::Key_Space);
+    Ticks(2);
+    ASSERT_TRUE(Output.isVisible());
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "RUN"), 1);
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    Output.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
