@@ -72,6 +72,19 @@ bool IsInput(const QEvent &Event)
     }
 }
 
+bool IsEnter(int Key) { return Key == Qt::Key_Return || Key == Qt::Key_Enter; }
+
+// Enter presses "Далее" from anywhere in the window, a blank the button that
+// has the focus. Repeated by the keyboard, the key was held down, or got
+// stuck, over the window before: it answers no window after it.
+bool RepeatedAnswerKey(const QEvent &Event)
+{
+    if (Event.type() != QEvent::KeyPress)
+        return false;
+    const auto &Key = static_cast<const QKeyEvent &>(Event);
+    return Key.isAutoRepeat() && (IsEnter(Key.key()) || Key.key() == Qt::Key_Space);
+}
+
 } // namespace
 
 TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent)
@@ -152,7 +165,7 @@ bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == ModalWindow) {
         if (Event->type() == QEvent::Hide)
             QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
-    } else if (IsInput(*Event) && JustAppeared()) {
+    } else if ((IsInput(*Event) && JustAppeared()) || RepeatedAnswerKey(*Event)) {
         return true;
     }
     return TToolWindow::eventFilter(Watched, Event);
@@ -165,7 +178,7 @@ bool TRunWindowBase::JustAppeared() const { return RunWindowClock() < AnswersFro
 // Enter presses the default button, which the key would reach unseen.
 void TRunWindowBase::keyPressEvent(QKeyEvent *Event)
 {
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && JustAppeared()) {
+    if (IsEnter(Event->key()) && (JustAppeared() || Event->isAutoRepeat())) {
         Event->accept();
         return;
     }

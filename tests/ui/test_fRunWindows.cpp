@@ -916,6 +916,59 @@ TEST_F(RunWindows, ABlankTypedAfterAnsweringAWindowRestartsNoRun)
     EXPECT_TRUE(RunEnds());
 }
 
+// A held or stuck Enter is repeated by the keyboard: it answers the window it
+// was pressed for, and no window after it, wherever it lands in the window.
+// Only a fresh press answers.
+TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 4; ++I)
+        Connect(I, 1, I + 1);
+    auto repeated = [](QWidget *Target, Qt::Key Key) {
+        const QString Text = Key == Qt::Key_Space ? " " : "\r";
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text, true);
+        QApplication::sendEvent(Target, &Press);
+        QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text, true);
+        QApplication::sendEvent(Target, &Release);
+    };
+    Main.show();
+    const std::pair<TRunWindowBase *, QWidget *> Waits[] = {
+        {&Input, Input.StringGrid1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}};
+    RunProgram();
+    for (const auto &[Window, Focus] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        Ticks(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(Window->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), Focus);
+        Now += 1000;
+        const Lines Before = Trace();
+        for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            repeated(Focus, Key);
+            repeated(Window, Key);
+        }
+        ASSERT_TRUE(Window->isVisible());
+        if (Window == &Input) {
+            Input.StringGrid1->editItem(Input.StringGrid1->item(0, 1));
+            repeated(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        ASSERT_TRUE(Window->isVisible());
+        QTest::keyClick(Focus, Qt::Key_Return);
+        EXPECT_FALSE(Window->isVisible());
+    }
+    EXPECT_TRUE(RunEnds());
+}
+
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
 {
     TBDiagObject &T = Chain(bkDelay);
