@@ -63,6 +63,7 @@ public:
     TBDiag *D = nullptr;
 
     const TMillisecondClock SavedClock = RunWindowClock;
+    const TKeyboardElsewhere SavedKeyboardCheck = KeyboardWithAnotherProgram;
     const TStartDetached SavedStartDetached = StartDetached;
     const int SavedDoubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
 
@@ -75,6 +76,9 @@ public:
         FormTimer = &Timer;
         D = CurDiagram;
         BlockDelay = 100;
+        // The program has the keyboard, whatever window the offscreen
+        // platform happens to have left active.
+        KeyboardWithAnotherProgram = [] { return false; };
     }
     void TearDown() override
     {
@@ -85,6 +89,7 @@ public:
         FormMessage = nullptr;
         FormTimer = nullptr;
         RunWindowClock = SavedClock;
+        KeyboardWithAnotherProgram = SavedKeyboardCheck;
         StartDetached = SavedStartDetached;
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(SavedDoubleClickInterval);
     }
@@ -967,6 +972,106 @@ TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
         EXPECT_FALSE(Window->isVisible());
     }
     EXPECT_TRUE(RunEnds());
+}
+
+// The run reaches an input window while the operator types in another
+// program: the window appears without the keyboard and waits, taking nothing
+// typed or clicked meanwhile. When he comes back to the program, whichever of
+// its windows he activates, the window takes the keyboard, the double-click
+// interval counted from then. The next window, shown while the program has
+// the keyboard, takes it at once.
+TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsForTheOperator)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    bool Elsewhere = true;
+    KeyboardWithAnotherProgram = [&] { return Elsewhere; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    for (int32_t I = 0; I < 3; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    RunProgram();
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    const Lines Before = Trace();
+    Now += 5000;
+    QTest::keyClicks(Input.StringGrid1, "4");
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    QTest::mouseClick(Input.BitBtn1, Qt::LeftButton);
+    Ticks(3);
+    EXPECT_EQ(Trace(), Before);
+    EXPECT_TRUE(Input.isVisible());
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "1");
+
+    Elsewhere = false;
+    QApplication::setActiveWindow(&Main);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    EXPECT_TRUE(Input.isVisible());
+    Now += 1;
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 5);
+
+    QApplication::setActiveWindow(&Main);
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Output.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &Output);
+    EXPECT_EQ(QApplication::focusWidget(), Output.BitBtn1);
+    StopProgram();
+}
+
+// "Закрыть программу?" answered with Cancel while an input window waits: the
+// keyboard goes back to that window, the double-click interval counted from
+// then, whichever window the question was asked from.
+TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    Now += 5000;
+    QApplication::setActiveWindow(&Main);
+    Main.Memo1->setFocus();
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        QApplication::setActiveWindow(Box);
+        Box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(Main.close());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    EXPECT_TRUE(Input.isVisible());
+    Now += 1;
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 5);
+    EXPECT_TRUE(RunEnds());
+    SetDialogs(&Dialogs);
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
