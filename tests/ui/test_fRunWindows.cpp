@@ -808,7 +808,21 @@ TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
         RunProgram();
         Ticks(2);
         ASSERT_TRUE(Window->isVisible());
-        EXPECT_TRUE(Main.close());
+        // Closed from within the message loop, as the operator closes it: the
+        // loop must end. One still running long after is a program that
+        // outlived its main window.
+        bool Outlived = false;
+        QTimer::singleShot(0, &Main, [&] { EXPECT_TRUE(Main.close()); });
+        QTimer Guard;
+        Guard.setSingleShot(true);
+        QObject::connect(&Guard, &QTimer::timeout, [&] {
+            Outlived = true;
+            QApplication::exit(1);
+        });
+        Guard.start(10000);
+        ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+        EXPECT_EQ(QApplication::exec(), 0);
+        ASSERT_FALSE(Outlived);
         for (QWidget *W : std::initializer_list<QWidget *>{&Main, &Input, &Output, &Message, &Timer})
             EXPECT_FALSE(W->isVisible()) << W->objectName().toStdString();
         // The project went with the main window; the next case has its own.
@@ -1072,6 +1086,34 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
     EXPECT_EQ(GetVariableValue("a"), 5);
     EXPECT_TRUE(RunEnds());
     SetDialogs(&Dialogs);
+}
+
+// The value cell has the keyboard when the input window appears: a blank or a
+// digit meant for the window before, held back within the double-click
+// interval, opens no edit, and the value is the one shown.
+TEST_F(RunWindows, AKeyHeldBackByTheInputWindowLeavesItsValueAsItWas)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClicks(Input.StringGrid1, " 7");
+    EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 1;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "1");
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 1);
+    EXPECT_TRUE(RunEnds());
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
