@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTest>
 #include <QPushButton>
@@ -1085,6 +1087,106 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
     EXPECT_FALSE(Input.isVisible());
     EXPECT_EQ(GetVariableValue("a"), 5);
     EXPECT_TRUE(RunEnds());
+    SetDialogs(&Dialogs);
+}
+
+namespace {
+
+// The keyboard passing between programs is the desktop's: these cases need an
+// X display with a window manager, and its tools to start another program
+// and to click a window as the operator does. Empty when all are at hand.
+std::string DesktopMissing()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        return "needs an X display with a window manager";
+    for (const char *Tool : {"xev", "xdotool", "xprop"})
+        if (QStandardPaths::findExecutable(Tool).isEmpty())
+            return std::string(Tool) + " is not installed";
+    return {};
+}
+
+// Through the window manager, as a click on the window's frame would.
+bool ActivateAsTheOperator(QWidget &Window)
+{
+    return QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(Window.winId())}) == 0 &&
+           QTest::qWaitForWindowActive(&Window);
+}
+
+bool AsksForAttention(QWidget &Window)
+{
+    QProcess Prop;
+    Prop.start("xprop", {"-id", QString::number(Window.winId()), "_NET_WM_STATE"});
+    return Prop.waitForFinished() && Prop.readAll().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
+} // namespace
+
+// On a desktop: the input window appears while another program has the
+// keyboard; that program keeps it, and the window asks for attention. A
+// click on the main window brings the operator back, and the input window
+// takes the keyboard.
+TEST_F(RunWindows, OnADesktopARunWindowLeavesAnotherProgramTheKeyboardUntilTheOperatorComesBack)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    QProcess Other;
+    Other.start("xev", {"-geometry", "200x100+0+0"});
+    ASSERT_TRUE(Other.waitForStarted());
+    const bool OtherHasTheKeyboard =
+        QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 10000);
+    if (OtherHasTheKeyboard) {
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Input));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AsksForAttention(Input); }, 10000));
+        EXPECT_FALSE(Input.isActiveWindow());
+        EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Input.isActiveWindow(); }, 10000));
+        EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+        StopProgram();
+    }
+    Other.kill();
+    Other.waitForFinished();
+    if (!OtherHasTheKeyboard)
+        GTEST_SKIP() << "the window manager gave the other program no keyboard";
+}
+
+// On a desktop: the operator clicks the main window while the input window
+// waits and answers "Закрыть программу?" with Cancel; the window manager
+// would give the keyboard back to the main window, and the input window takes
+// it.
+TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardBack)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    TDialogs Real;
+    SetDialogs(&Real);
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Input));
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Box));
+        Box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(Main.close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Input.isActiveWindow(); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    StopProgram();
     SetDialogs(&Dialogs);
 }
 
