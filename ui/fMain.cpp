@@ -343,6 +343,11 @@ QPushButton *TFormMain::AddBarButton(const char *Name, const char *Hint, int Ico
     button->setToolTip(QString::fromUtf8(Hint));
     button->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(Icon)));
     button->setFixedHeight(34);
+    // As a tool bar's buttons: a click leaves the keyboard where it was. A
+    // button that kept it would take a blank typed for a run-time window that
+    // has just closed as a click ("Запуск" restarts the run, "Создать" asks to
+    // empty the project). The commands are the mouse's and the menus'.
+    button->setFocusPolicy(Qt::NoFocus);
     Panel3->layout()->addWidget(button);
     return button;
 }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyleHints>
 #include <QVBoxLayout>
 
@@ -21,6 +22,13 @@
 TMillisecondClock RunWindowClock = [] {
     using namespace std::chrono;
     return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+};
+
+// The desktop has given the keyboard to none of the program's windows. Its
+// passing from one of them to another does not count: the toolkit waits a
+// moment for the next before it calls the program inactive.
+TKeyboardElsewhere KeyboardWithAnotherProgram = [] {
+    return QGuiApplication::applicationState() != Qt::ApplicationActive;
 };
 
 TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Parent)
@@ -72,14 +80,80 @@ bool IsInput(const QEvent &Event)
     }
 }
 
+bool IsEnter(int Key) { return Key == Qt::Key_Return || Key == Qt::Key_Enter; }
+
+// Enter presses "Далее" from anywhere in the window, a blank the button that
+// has the focus. Repeated by the keyboard, the key was held down, or got
+// stuck, over the window before: it answers no window after it.
+bool RepeatedAnswerKey(const QEvent &Event)
+{
+    if (Event.type() != QEvent::KeyPress)
+        return false;
+    const auto &Key = static_cast<const QKeyEvent &>(Event);
+    return Key.isAutoRepeat() && (IsEnter(Key.key()) || Key.key() == Qt::Key_Space);
+}
+
+bool IsProgramsDialog(const QWidget &Window)
+{
+    return qobject_cast<const QDialog *>(&Window) && !qobject_cast<const TRunWindowBase *>(&Window);
+}
+
+// The active window hidden is active no longer by the time it hears of it.
+bool HadTheKeyboard(const QWidget &Window)
+{
+    const QWidget *Active = QApplication::activeWindow();
+    return !Active || Active == &Window;
+}
+
 } // namespace
+
+// Watches every window of the program for the moments the keyboard may go
+// back to the window the run waits for: one of them is activated, or a dialog
+// that had the keyboard closes. Its calls are queued: they activate another
+// window, which is no business of an activation or a hiding under way.
+class TKeyboardWatch : public QObject {
+public:
+    using QObject::QObject;
+
+    static void Install()
+    {
+        static QPointer<TKeyboardWatch> Watch;
+        if (Watch || !qApp)
+            return;
+        Watch = new TKeyboardWatch(qApp);
+        qApp->installEventFilter(Watch);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type Type = Event->type();
+        if ((Type != QEvent::WindowActivate && Type != QEvent::Hide) || !Watched->isWidgetType())
+            return false;
+        const auto *Window = static_cast<const QWidget *>(Watched);
+        if (!Window->isWindow())
+            return false;
+        if (Type == QEvent::WindowActivate)
+            QMetaObject::invokeMethod(this, &TRunWindowBase::OperatorCameBack, Qt::QueuedConnection);
+        else if (IsProgramsDialog(*Window) && HadTheKeyboard(*Window))
+            QMetaObject::invokeMethod(this, &TRunWindowBase::DialogClosed, Qt::QueuedConnection);
+        return false;
+    }
+};
 
 TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent)
 {
     StackOrder().insert(StackOrder().begin(), this);
+    TKeyboardWatch::Install();
 }
 
-TRunWindowBase::~TRunWindowBase() { std::erase(StackOrder(), this); }
+// Hidden while still a run-time window: hidden by the toolkit's destruction,
+// as a plain dialog by then, it would pass for a dialog of the program closing.
+TRunWindowBase::~TRunWindowBase()
+{
+    hide();
+    std::erase(StackOrder(), this);
+}
 
 TRunWindowBase *TRunWindowBase::Topmost()
 {
@@ -152,7 +226,7 @@ bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == ModalWindow) {
         if (Event->type() == QEvent::Hide)
             QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
-    } else if (IsInput(*Event) && JustAppeared()) {
+    } else if ((IsInput(*Event) && JustAppeared()) || RepeatedAnswerKey(*Event)) {
         return true;
     }
     return TToolWindow::eventFilter(Watched, Event);
@@ -160,12 +234,14 @@ bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
 
 void TRunWindowBase::TakeNoEarlyInput(QWidget *Control) { Control->installEventFilter(this); }
 
-bool TRunWindowBase::JustAppeared() const { return RunWindowClock() < AnswersFrom; }
+// A window that waits for the operator to come back has not been seen: what
+// reaches it meanwhile was meant for something else.
+bool TRunWindowBase::JustAppeared() const { return WaitsForOperator || RunWindowClock() < AnswersFrom; }
 
 // Enter presses the default button, which the key would reach unseen.
 void TRunWindowBase::keyPressEvent(QKeyEvent *Event)
 {
-    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && JustAppeared()) {
+    if (IsEnter(Event->key()) && (JustAppeared() || Event->isAutoRepeat())) {
         Event->accept();
         return;
     }
@@ -199,20 +275,55 @@ void TRunWindowBase::AppearOnceModalClosed()
 }
 
 // Placed by its client area, so that it does not shift between showings; a
-// window widened for its contents stays on the screen.
+// window widened for its contents stays on the screen. The keyboard is taken
+// from the program's own windows only: what the operator types in another
+// program is meant for that one, and would answer the window unread. The
+// window then asks for attention as the desktop offers, and waits.
 void TRunWindowBase::Appear()
 {
     if (FormMain)
         CentreOn(*this, *FormMain);
+    WaitsForOperator = KeyboardWithAnotherProgram();
+    setAttribute(Qt::WA_ShowWithoutActivating, WaitsForOperator);
     show();
     raise();
-    // Shown modelessly, the window would leave the keyboard where it was: a
-    // number typed for it would be lost, and a blank would press the main
-    // window's button clicked last ("Запуск" restarts the run).
+    BringToTop();
+    if (WaitsForOperator)
+        QApplication::alert(this);
+    else
+        TakeKeyboard();
+}
+
+// Shown modelessly, the window would leave the keyboard where it was: a
+// number typed for it would be lost, and a blank would press a button of the
+// main window.
+void TRunWindowBase::TakeKeyboard()
+{
+    WaitsForOperator = false;
     FocusFirstControl();
     activateWindow();
-    BringToTop();
     AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void TRunWindowBase::OperatorCameBack()
+{
+    if (KeyboardWithAnotherProgram())
+        return;
+    const std::vector<TRunWindowBase *> Order = StackOrder();
+    for (TRunWindowBase *Window : Order)
+        if (Window->WaitsForOperator && Window->isVisible())
+            Window->TakeKeyboard();
+}
+
+// The window manager gives the keyboard to the window that had it before the
+// dialog, often the main window, from which a blank would press the button
+// clicked last.
+void TRunWindowBase::DialogClosed()
+{
+    if (QApplication::activeModalWidget() || KeyboardWithAnotherProgram())
+        return;
+    if (TRunWindowBase *Waiting = Topmost())
+        Waiting->TakeKeyboard();
 }
 
 // Enter presses "Далее" from any control; with "Далее" focused a blank does

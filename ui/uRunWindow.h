@@ -16,6 +16,11 @@ class QPushButton;
 using TMillisecondClock = std::function<int64_t()>;
 extern TMillisecondClock RunWindowClock;
 
+// Whether another program has the keyboard, the desktop being asked; tests
+// stand in for it.
+using TKeyboardElsewhere = std::function<bool()>;
+extern TKeyboardElsewhere KeyboardWithAnotherProgram;
+
 // A label that reports a click, drawn as a link.
 class TLinkLabel : public QLabel {
     Q_OBJECT
@@ -57,6 +62,8 @@ public:
     // Hides every run-time window, those waiting to appear included: the
     // program ends with its main window, whatever its run waits for.
     static void HideAll();
+
+    friend class TKeyboardWatch;
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the
@@ -107,9 +114,20 @@ private:
     void AppearOnceModalClosed();
     void Appear();
     void StopWaitingForModal();
+    // Focus on the first control, the window active, and the double-click
+    // interval counted from now.
+    void TakeKeyboard();
+    // The operator came back from another program: the windows that appeared
+    // meanwhile take the keyboard, the topmost of them last.
+    static void OperatorCameBack();
+    // A dialog of the program closed: the window the run waits for takes the
+    // keyboard back, once no modal window is left.
+    static void DialogClosed();
 
     bool Pending = false;          // shown for the run, waiting for the modal window to close
     QPointer<QWidget> ModalWindow; // the modal window it waits for
+
+    bool WaitsForOperator = false; // appeared while another program had the keyboard
 
     uint64_t Showing = 0;
     uint64_t CountingFor = 0;

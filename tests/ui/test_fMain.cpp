@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QToolBar>
@@ -277,6 +278,31 @@ TEST(FormMain, RunCommandsWriteStampsLogLinesAndTheTrace)
     ActsLogFile.Close();
     ActsLogOn = false;
     std::filesystem::remove_all(dir);
+}
+
+// A click on a button of the top bar leaves the keyboard where it was, as on a
+// tool bar: a blank or Enter typed in the main window afterwards, meant for a
+// run-time window that has just closed, presses none of them (a run started
+// again, the project emptied, a file dialog opened). The commands stay with
+// the mouse and the menus.
+TEST(FormMain, NoKeyTypedInTheMainWindowPressesATopBarButton)
+{
+    TFakeDialogs dialogs;
+    TFormMain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    const QList<QPushButton *> buttons = form.Panel3->findChildren<QPushButton *>();
+    ASSERT_EQ(buttons.size(), 10);
+    for (QPushButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        dialogs.Answers = {false}; // "Создать" keeps the project
+        QTest::mouseClick(button, Qt::LeftButton);
+        const std::vector<std::string> shown = dialogs.Shown;
+        for (Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, key);
+        EXPECT_EQ(dialogs.Shown, shown);
+    }
+    EXPECT_EQ(dialogs.ShownOf("error"), std::vector<std::string>{"Нет программы"}); // "Запуск", clicked once
 }
 
 TEST(FormMain, SaveAsNewOpenRoundTrip)

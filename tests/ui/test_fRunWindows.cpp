@@ -3,11 +3,14 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTest>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -61,6 +65,7 @@ public:
     TBDiag *D = nullptr;
 
     const TMillisecondClock SavedClock = RunWindowClock;
+    const TKeyboardElsewhere SavedKeyboardCheck = KeyboardWithAnotherProgram;
     const TStartDetached SavedStartDetached = StartDetached;
     const int SavedDoubleClickInterval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
 
@@ -73,6 +78,9 @@ public:
         FormTimer = &Timer;
         D = CurDiagram;
         BlockDelay = 100;
+        // The program has the keyboard, whatever window the offscreen
+        // platform happens to have left active.
+        KeyboardWithAnotherProgram = [] { return false; };
     }
     void TearDown() override
     {
@@ -83,6 +91,7 @@ public:
         FormMessage = nullptr;
         FormTimer = nullptr;
         RunWindowClock = SavedClock;
+        KeyboardWithAnotherProgram = SavedKeyboardCheck;
         StartDetached = SavedStartDetached;
         QGuiApplication::styleHints()->setMouseDoubleClickInterval(SavedDoubleClickInterval);
     }
@@ -801,7 +810,21 @@ TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
         RunProgram();
         Ticks(2);
         ASSERT_TRUE(Window->isVisible());
-        EXPECT_TRUE(Main.close());
+        // Closed from within the message loop, as the operator closes it: the
+        // loop must end. One still running long after is a program that
+        // outlived its main window.
+        bool Outlived = false;
+        QTimer::singleShot(0, &Main, [&] { EXPECT_TRUE(Main.close()); });
+        QTimer Guard;
+        Guard.setSingleShot(true);
+        QObject::connect(&Guard, &QTimer::timeout, [&] {
+            Outlived = true;
+            QApplication::exit(1);
+        });
+        Guard.start(10000);
+        ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+        EXPECT_EQ(QApplication::exec(), 0);
+        ASSERT_FALSE(Outlived);
         for (QWidget *W : std::initializer_list<QWidget *>{&Main, &Input, &Output, &Message, &Timer})
             EXPECT_FALSE(W->isVisible()) << W->objectName().toStdString();
         // The project went with the main window; the next case has its own.
@@ -875,6 +898,324 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
     }
     EXPECT_EQ(GetVariableValue("a"), 5);
     StopProgram();
+}
+
+// The operator starts a run with a click on "Запуск", answers an output
+// window with a blank and types a second blank out of habit before the next
+// window appears: it reaches the main window, whose buttons take no key. The
+// run is not started again, and the next window still waits for its answer.
+TEST_F(RunWindows, ABlankTypedAfterAnsweringAWindowRestartsNoRun)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    for (int32_t I = 0; I < 3; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    QTest::mouseClick(Main.BitBtn7, Qt::LeftButton);
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Output.isVisible());
+    Now += 1000;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    ASSERT_FALSE(Output.isVisible());
+    // The window manager gives the keyboard back to the main window.
+    QApplication::setActiveWindow(&Main);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &Main, Qt::Key_Space);
+    Ticks(2);
+    ASSERT_TRUE(Output.isVisible());
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "RUN"), 1);
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    Output.BitBtn1->click();
+    EXPECT_TRUE(RunEnds());
+}
+
+// A held or stuck Enter is repeated by the keyboard: it answers the window it
+// was pressed for, and no window after it, wherever it lands in the window.
+// Only a fresh press answers.
+TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkMessage, {"Check the valve"}).UseDelay = false;
+    Block(bkEnd);
+    for (int32_t I = 0; I < 4; ++I)
+        Connect(I, 1, I + 1);
+    auto repeated = [](QWidget *Target, Qt::Key Key) {
+        const QString Text = Key == Qt::Key_Space ? " " : "\r";
+        QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text, true);
+        QApplication::sendEvent(Target, &Press);
+        QKeyEvent Release(QEvent::KeyRelease, Key, Qt::NoModifier, Text, true);
+        QApplication::sendEvent(Target, &Release);
+    };
+    Main.show();
+    const std::pair<TRunWindowBase *, QWidget *> Waits[] = {
+        {&Input, Input.StringGrid1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}};
+    RunProgram();
+    for (const auto &[Window, Focus] : Waits) {
+        SCOPED_TRACE(Window->objectName().toStdString());
+        Ticks(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(Window->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), Focus);
+        Now += 1000;
+        const Lines Before = Trace();
+        for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            repeated(Focus, Key);
+            repeated(Window, Key);
+        }
+        ASSERT_TRUE(Window->isVisible());
+        if (Window == &Input) {
+            Input.StringGrid1->editItem(Input.StringGrid1->item(0, 1));
+            repeated(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        Ticks(3);
+        EXPECT_EQ(Trace(), Before);
+        ASSERT_TRUE(Window->isVisible());
+        QTest::keyClick(Focus, Qt::Key_Return);
+        EXPECT_FALSE(Window->isVisible());
+    }
+    EXPECT_TRUE(RunEnds());
+}
+
+// The run reaches an input window while the operator types in another
+// program: the window appears without the keyboard and waits, taking nothing
+// typed or clicked meanwhile. When he comes back to the program, whichever of
+// its windows he activates, the window takes the keyboard, the double-click
+// interval counted from then. The next window, shown while the program has
+// the keyboard, takes it at once.
+TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsForTheOperator)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    bool Elsewhere = true;
+    KeyboardWithAnotherProgram = [&] { return Elsewhere; };
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    for (int32_t I = 0; I < 3; ++I)
+        Connect(I, 1, I + 1);
+    Main.show();
+    RunProgram();
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    const Lines Before = Trace();
+    Now += 5000;
+    QTest::keyClicks(Input.StringGrid1, "4");
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    QTest::mouseClick(Input.BitBtn1, Qt::LeftButton);
+    Ticks(3);
+    EXPECT_EQ(Trace(), Before);
+    EXPECT_TRUE(Input.isVisible());
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "1");
+
+    Elsewhere = false;
+    QApplication::setActiveWindow(&Main);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    EXPECT_TRUE(Input.isVisible());
+    Now += 1;
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 5);
+
+    QApplication::setActiveWindow(&Main);
+    Ticks(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(Output.isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &Output);
+    EXPECT_EQ(QApplication::focusWidget(), Output.BitBtn1);
+    StopProgram();
+}
+
+// "Закрыть программу?" answered with Cancel while an input window waits: the
+// keyboard goes back to that window, the double-click interval counted from
+// then, whichever window the question was asked from.
+TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    Now += 5000;
+    QApplication::setActiveWindow(&Main);
+    Main.Memo1->setFocus();
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        QApplication::setActiveWindow(Box);
+        Box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(Main.close());
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+    EXPECT_TRUE(Input.isVisible());
+    Now += 1;
+    QTest::keyClicks(QApplication::focusWidget(), "5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 5);
+    EXPECT_TRUE(RunEnds());
+    SetDialogs(&Dialogs);
+}
+
+namespace {
+
+// The keyboard passing between programs is the desktop's: these cases need an
+// X display with a window manager, and its tools to start another program
+// and to click a window as the operator does. Empty when all are at hand.
+std::string DesktopMissing()
+{
+    if (QGuiApplication::platformName() != "xcb")
+        return "needs an X display with a window manager";
+    for (const char *Tool : {"xev", "xdotool", "xprop"})
+        if (QStandardPaths::findExecutable(Tool).isEmpty())
+            return std::string(Tool) + " is not installed";
+    return {};
+}
+
+// Through the window manager, as a click on the window's frame would.
+bool ActivateAsTheOperator(QWidget &Window)
+{
+    return QProcess::execute("xdotool", {"windowactivate", "--sync", QString::number(Window.winId())}) == 0 &&
+           QTest::qWaitForWindowActive(&Window);
+}
+
+bool AsksForAttention(QWidget &Window)
+{
+    QProcess Prop;
+    Prop.start("xprop", {"-id", QString::number(Window.winId()), "_NET_WM_STATE"});
+    return Prop.waitForFinished() && Prop.readAll().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
+}
+
+} // namespace
+
+// On a desktop: the input window appears while another program has the
+// keyboard; that program keeps it, and the window asks for attention. A
+// click on the main window brings the operator back, and the input window
+// takes the keyboard.
+TEST_F(RunWindows, OnADesktopARunWindowLeavesAnotherProgramTheKeyboardUntilTheOperatorComesBack)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    QProcess Other;
+    Other.start("xev", {"-geometry", "200x100+0+0"});
+    ASSERT_TRUE(Other.waitForStarted());
+    const bool OtherHasTheKeyboard =
+        QTest::qWaitFor([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }, 10000);
+    if (OtherHasTheKeyboard) {
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Input));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return AsksForAttention(Input); }, 10000));
+        EXPECT_FALSE(Input.isActiveWindow());
+        EXPECT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Input.isActiveWindow(); }, 10000));
+        EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+        StopProgram();
+    }
+    Other.kill();
+    Other.waitForFinished();
+    if (!OtherHasTheKeyboard)
+        GTEST_SKIP() << "the window manager gave the other program no keyboard";
+}
+
+// On a desktop: the operator clicks the main window while the input window
+// waits and answers "Закрыть программу?" with Cancel; the window manager
+// would give the keyboard back to the main window, and the input window takes
+// it.
+TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardBack)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    TDialogs Real;
+    SetDialogs(&Real);
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Input));
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Box));
+        Box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(Main.close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Input.isActiveWindow(); }, 10000));
+    EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    StopProgram();
+    SetDialogs(&Dialogs);
+}
+
+// The value cell has the keyboard when the input window appears: a blank or a
+// digit meant for the window before, held back within the double-click
+// interval, opens no edit, and the value is the one shown.
+TEST_F(RunWindows, AKeyHeldBackByTheInputWindowLeavesItsValueAsItWas)
+{
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+    int64_t Now = 1000;
+    RunWindowClock = [&] { return Now; };
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_TRUE(Input.isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 249;
+    QTest::keyClicks(Input.StringGrid1, " 7");
+    EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+    Now += 1;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Input.StringGrid1->item(0, 1)->text().toStdString(), "1");
+    EXPECT_FALSE(Input.isVisible());
+    EXPECT_EQ(GetVariableValue("a"), 1);
+    EXPECT_TRUE(RunEnds());
 }
 
 TEST_F(RunWindows, DelayCountdownTicksDownAndResumes)
