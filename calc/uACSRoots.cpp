@@ -44,7 +44,7 @@ double TermSize(const PFVector &C, int n, double A)
 // depend on how the coefficients were scaled. Where the terms of P are small
 // (small roots), |P| is measured against them: else every point near such
 // roots would pass. A point near a group of close roots can still pass: the
-// search's roots are checked as a set afterwards (see RootsOfTheWhole).
+// search's roots are checked as a set afterwards (see AsAccurateAsAllowed).
 bool IsRoot(const TRootSearch &S, double X, double Y)
 {
     const double Size = std::min(1.0, TermSize(S.Coeffs, S.Degree, std::hypot(X, Y)));
@@ -208,6 +208,8 @@ void SearchRoots(TRootSearch &S, PFComplexVector &Roots, uint8_t &Count)
 
 using Cx = std::complex<double>;
 
+std::vector<Cx> RootList(const PFComplexVector &Roots, int From, int To);
+
 // P(Z) and P'(Z) by Horner's scheme.
 struct TValue {
     Cx P, Slope;
@@ -224,6 +226,7 @@ TValue ValueAt(const PFVector &C, int n, Cx Z)
 }
 
 constexpr int MaxRounds = 500;
+constexpr int MaxPolishRounds = 30;
 
 // The roots of C (degree n) beside the Known ones, by Aberth's simultaneous
 // iteration on C itself: each approximation takes a Newton step on C divided
@@ -269,103 +272,235 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
     return false;
 }
 
-// A few Newton steps on C at each settled approximation, each kept only when
-// it brings |C| down: the stopping rule leaves up to some rounding errors'
-// worth of |C|, which one step at a simple root takes away.
-void Polish(const PFVector &C, int n, std::vector<Cx> &Z)
+// Aberth's corrections on C, all approximations at once, until none moves
+// by more than rounding: the search stops within 1e-8 and Aberth's iteration
+// once |C| is within some rounding errors, and a root a few per cent from
+// others is known far better than that. A plain Newton step at each would let
+// two approximations in a group of close roots settle on the same one; the
+// others' repulsion keeps them apart. Nothing holds pairs together here: two
+// close real roots may have been met as a pair.
+void Refine(const PFVector &C, int n, std::vector<Cx> &Z)
 {
-    for (Cx &z : Z)
-        for (int Step = 0; Step < 3; ++Step) {
-            const TValue V = ValueAt(C, n, z);
+    for (int Round = 0; Round < MaxPolishRounds; ++Round) {
+        std::vector<Cx> Step(Z.size());
+        bool Moved = false;
+        for (std::size_t k = 0; k < Z.size(); ++k) {
+            const TValue V = ValueAt(C, n, Z[k]);
             if (V.P == 0.0 || V.Slope == 0.0)
-                break;
-            const Cx Next = z - V.P / V.Slope;
-            if (!(std::abs(ValueAt(C, n, Next).P) < std::abs(V.P)))
-                break;
-            z = Next;
+                continue;
+            const Cx Newton = V.P / V.Slope;
+            Cx Repel = 0;
+            for (std::size_t j = 0; j < Z.size(); ++j)
+                if (j != k && Z[j] != Z[k])
+                    Repel += 1.0 / (Z[k] - Z[j]);
+            Step[k] = Newton / (1.0 - Newton * Repel);
+            if (!std::isfinite(std::abs(Step[k])))
+                return;
+            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+        }
+        for (std::size_t k = 0; k < Z.size(); ++k)
+            Z[k] -= Step[k];
+        if (!Moved)
+            break;
+    }
+}
+
+// Refines Roots[From..To] in place, in their order: a pair stays exact
+// conjugates, and any other root is real (the search keeps up to 1e-8 of an
+// imaginary part a real root is met with).
+void PolishRoots(const PFVector &C, int n, PFComplexVector &Roots, int From, int To)
+{
+    std::vector<Cx> Z = RootList(Roots, From, To);
+    Refine(C, n, Z);
+    for (int j = From; j <= To; ++j) {
+        const Cx &z = Z[j - From];
+        if (Roots[j].Im != 0 && j < To && Roots[j + 1].Re == Roots[j].Re && Roots[j + 1].Im == -Roots[j].Im) {
+            const Cx Mean = (z + std::conj(Z[j + 1 - From])) / 2.0;
+            Roots[j] = complex{Mean.real(), std::fabs(Mean.imag())};
+            Roots[j + 1] = complex{Mean.real(), -std::fabs(Mean.imag())};
+            ++j;
+        } else
+            Roots[j] = complex{z.real(), 0};
+    }
+}
+
+// A root set is given only when every root in it is as accurate as the
+// coefficients allow, and the set holds each root as often as C (degree n,
+// leading coefficient 1) has it. Rebuilding C from the roots cannot tell
+// that: roots a few per cent apart are so ill-conditioned that a set 1 % off,
+// with one root twice and a neighbour left out, rebuilds C within 1e-7.
+//
+// So the approximations are taken in groups, each a disc about their mean c
+// that, by Pellet's theorem, holds exactly as many roots of C as the group
+// has approximations: C's Taylor coefficients a_i at c, each widened by its
+// rounding error e_i, satisfy |a_m| r^m > sum over i != m of |a_i| r^i. A
+// disc is tried from the bound the coefficients set for an m-fold root at c,
+// (e_0 / |a_m|)^(1/m) (for m = 1, C's rounding error over |C'|), up to a few
+// times that; groups whose discs meet are joined and tried again. One simple
+// root taken twice is a group of two whose disc holds one root until it
+// reaches the root left out, far beyond that bound; the k approximations of a
+// k-fold root form a group of k as narrow as a k-fold root allows.
+constexpr double ValueSlack = 2; // C's rounding error as it comes out, in DBL_EPSILON * sum |c_i| |z|^i
+// The widest disc tried, in times the bound. The search's approximations
+// are refined with their pairs held together, so that two close real roots
+// met as a pair stay one, near both: a group of them is held to a narrow
+// disc. Simultaneous iteration's are refined freely and spread over a group
+// of close roots as the roots do.
+constexpr double GroupSlack = 8;
+constexpr double SearchGroupSlack = 2;
+
+struct TGroup {
+    std::vector<Cx> Members;
+    double Radius = 0; // of the disc that holds as many roots as members
+    bool Holds = false;
+};
+
+// The Taylor coefficients of C at c and their rounding errors.
+struct TTaylor {
+    std::vector<Cx> A;
+    std::vector<double> Error;
+};
+
+TTaylor TaylorAt(const PFVector &C, int n, Cx c)
+{
+    TTaylor T{std::vector<Cx>(C.begin(), C.begin() + n + 1), std::vector<double>(n + 1)};
+    std::vector<double> Size(n + 1);
+    for (int i = 0; i <= n; ++i)
+        Size[i] = std::fabs(C[i]);
+    const double a = std::abs(c);
+    // Repeated synthetic division by (s - c) shifts C to powers of (s - c).
+    for (int i = 0; i < n; ++i)
+        for (int k = n - 1; k >= i; --k) {
+            T.A[k] += c * T.A[k + 1];
+            Size[k] += a * Size[k + 1];
+        }
+    for (int i = 0; i <= n; ++i)
+        T.Error[i] = ValueSlack * DBL_EPSILON * Size[i];
+    return T;
+}
+
+// Pellet's test: the disc of radius r about the point of T holds exactly m roots.
+bool HoldsExactly(const TTaylor &T, int m, double r)
+{
+    double Others = 0, Power = 1, Own = 0;
+    for (std::size_t i = 0; i < T.A.size(); ++i, Power *= r)
+        if (static_cast<int>(i) == m)
+            Own = (std::abs(T.A[i]) - T.Error[i]) * Power;
+        else
+            Others += (std::abs(T.A[i]) + T.Error[i]) * Power;
+    return Own > Others;
+}
+
+Cx Mean(const std::vector<Cx> &Z)
+{
+    return std::accumulate(Z.begin(), Z.end(), Cx{}) / static_cast<double>(Z.size());
+}
+
+// The smallest disc tried about the group's mean that holds as many roots as
+// the group has members, all of them inside it.
+void TryGroup(const PFVector &C, int n, double Slack, TGroup &G)
+{
+    const Cx Centre = Mean(G.Members);
+    const int m = static_cast<int>(G.Members.size());
+    double Spread = 0;
+    for (const Cx &z : G.Members)
+        Spread = std::max(Spread, std::abs(z - Centre));
+    const TTaylor T = TaylorAt(C, n, Centre);
+    const double Bound = std::pow(T.Error[0] / std::abs(T.A[m]), 1.0 / m);
+    const double Widest = Slack * Bound;
+    G.Holds = false;
+    G.Radius = Widest;
+    if (!std::isfinite(Widest))
+        return;
+    for (double r = Bound; r <= Widest; r *= 1.5)
+        if (r > Spread && HoldsExactly(T, m, r)) {
+            G.Radius = r;
+            G.Holds = true;
+            return;
         }
 }
 
-// A root set is taken only when it is the root set of C (degree n, leading
-// coefficient 1) as a whole: C rebuilt from the roots has each coefficient
-// within Tolerance of C's, measured by the coefficient of prod(s + |r|), which
-// bounds what the rebuilt one can be. Roots that each look right (a small |C|
-// there) can still be one root taken twice and another one missing, or points
-// 1 % off in a group of close roots; a root off by a share e moves the
-// rebuilt constant term by that share, so such sets are 1e-2 and more off.
-// The rectangle search stops at a width of 1e-8: its roots, when right, are
-// within about 1e-8 of the measure (a little more for small ones), and are
-// kept up to SearchTolerance. Simultaneous iteration has every root within
-// rounding error; only the k approximations of a k-fold root scatter, by
-// about 1e-16^(1/k), which moves the rebuilt coefficients by up to 1e-5 for a
-// triple root and 1e-4 for a fourfold one: it is held to SetTolerance, or to
-// what the scatter of a root of higher multiplicity allows (ClusterSpread).
-// Both lie a hundred times and more below the faults they are to catch.
-constexpr double SearchTolerance = 1e-7;
-constexpr double SetTolerance = 1e-4;
-
-bool RootsOfTheWhole(const PFVector &C, int n, const std::vector<Cx> &R, double Tolerance)
+bool DiscsMeet(const TGroup &A, const TGroup &B)
 {
-    if (static_cast<int>(R.size()) != n)
+    return !(std::abs(Mean(A.Members) - Mean(B.Members)) > A.Radius + B.Radius);
+}
+
+// Whether two approximations stand for one simple root: one lies in the
+// smallest disc about the other that holds exactly one root.
+bool OneRootTwice(const std::vector<TGroup> &Singles)
+{
+    for (std::size_t j = 0; j < Singles.size(); ++j)
+        for (std::size_t k = 0; k < Singles.size(); ++k)
+            if (k != j && Singles[j].Holds &&
+                std::abs(Singles[k].Members[0] - Singles[j].Members[0]) <= Singles[j].Radius)
+                return true;
+    return false;
+}
+
+// Two groups whose discs, each holding as many roots as its members, meet.
+bool FindMeeting(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
+{
+    for (std::size_t j = 0; j < Groups.size(); ++j)
+        for (std::size_t k = j + 1; k < Groups.size(); ++k)
+            if (Groups[j].Holds && Groups[k].Holds && DiscsMeet(Groups[j], Groups[k])) {
+                Into = j;
+                From = k;
+                return true;
+            }
+    return false;
+}
+
+// A group whose disc does not hold its members' roots, and the group nearest
+// it (the group itself when it is the only one).
+bool FindNearestToFailed(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
+{
+    for (std::size_t j = 0; j < Groups.size(); ++j) {
+        if (Groups[j].Holds)
+            continue;
+        Into = From = j;
+        double Nearest = INFINITY;
+        for (std::size_t k = 0; k < Groups.size(); ++k) {
+            const double Distance = std::abs(Mean(Groups[k].Members) - Mean(Groups[j].Members));
+            if (k != j && !(Distance >= Nearest)) {
+                Nearest = Distance;
+                From = k;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool AsAccurateAsAllowed(const PFVector &C, int n, const std::vector<Cx> &Z, double Slack)
+{
+    if (static_cast<int>(Z.size()) != n)
         return false;
-    std::vector<Cx> P{1.0};
-    std::vector<double> Scale{1.0};
-    for (const Cx &r : R) {
-        if (!std::isfinite(std::abs(r)))
+    for (const Cx &z : Z)
+        if (!std::isfinite(std::abs(z)))
             return false;
-        P.push_back(0.0);
-        Scale.push_back(0.0);
-        for (std::size_t i = P.size() - 1; i > 0; --i) {
-            P[i] = P[i - 1] - r * P[i];
-            Scale[i] = Scale[i - 1] + std::abs(r) * Scale[i];
-        }
-        P[0] = -r * P[0];
-        Scale[0] = std::abs(r) * Scale[0];
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(Scale[i]) || !(std::abs(P[i] - C[i]) <= Tolerance * Scale[i]))
-            return false;
-    }
-    return true;
-}
-
-// Where k of the approximations stand for one k-fold root, they scatter about
-// it: C there is (s - m)^k times the rest, and each settles once C is within
-// rounding error, so they spread about m by up to the Reach below, the k-th
-// root of that error over the rest (1e-2 for a sevenfold root of size 1,
-// 5e-2 for a tenfold one). The rebuilt coefficients then miss by up to a few
-// times that spread, which the set's check has to allow. A group is taken as
-// one such root only when all of it lies within its Reach: roots that are
-// distinct at the accuracy of the coefficients lie farther apart, and two
-// approximations at one simple root have no spread, so the check stays as
-// strict for them.
-constexpr double ClusterSlack = 64;  // times n * DBL_EPSILON, above Aberth's stopping rule
-constexpr double ClusterMiss = 4;    // the rebuilt coefficients' miss, in spreads
-
-// The widest spread, as a share of the size of its centre, of the groups of
-// nearest approximations in Z that stand for one multiple root of C (degree
-// n): 0 when there are none.
-double ClusterSpread(const PFVector &C, int n, const std::vector<Cx> &Z)
-{
-    double Widest = 0;
+    std::vector<TGroup> Groups;
     for (const Cx &z : Z) {
-        std::vector<Cx> Near = Z;
-        std::sort(Near.begin(), Near.end(), [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
-        for (std::size_t k = 2; k <= Near.size(); ++k) {
-            const Cx Mean = std::accumulate(Near.begin(), Near.begin() + k, Cx{}) / static_cast<double>(k);
-            double Spread = 0, Rest = 1;
-            for (std::size_t j = 0; j < Near.size(); ++j)
-                if (j < k)
-                    Spread = std::max(Spread, std::abs(Near[j] - Mean));
-                else
-                    Rest *= std::abs(Near[j] - Mean);
-            const double Reach =
-                std::pow(ClusterSlack * n * DBL_EPSILON * TermSize(C, n, std::abs(Mean)) / Rest, 1.0 / k);
-            if (Rest > 0 && std::isfinite(Reach) && Spread <= Reach && Spread < std::abs(Mean))
-                Widest = std::max(Widest, Spread / std::abs(Mean));
-        }
+        Groups.push_back({{z}});
+        TryGroup(C, n, Slack, Groups.back());
     }
-    return Widest;
+    if (OneRootTwice(Groups))
+        return false;
+    // Discs that meet may share a root, so their groups are joined; a group
+    // whose disc holds fewer roots than it has members is joined with its
+    // nearest neighbour, a group of close roots growing one member at a time.
+    for (;;) {
+        std::size_t Into = 0, From = 0;
+        if (!FindMeeting(Groups, Into, From) && !FindNearestToFailed(Groups, Into, From))
+            return true;
+        if (From == Into)
+            return false;
+        Groups[Into].Members.insert(Groups[Into].Members.end(), Groups[From].Members.begin(),
+                                    Groups[From].Members.end());
+        Groups.erase(Groups.begin() + static_cast<std::ptrdiff_t>(From));
+        if (From < Into)
+            --Into;
+        TryGroup(C, n, Slack, Groups[Into]);
+    }
 }
 
 // The geometric mean magnitude of the roots of the search's polynomial, where
@@ -469,12 +604,11 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
         // itself, not from what the search's divisions left of it, starting
         // at the size of the roots the search left.
         std::vector<Cx> Rest;
-        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest)) {
-            Polish(Whole.Coeffs, Whole.Degree, Rest);
+        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest))
             AddRealOrPairs(Rest, Found, N);
-        }
     }
-    if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchTolerance)) {
+    PolishRoots(Whole.Coeffs, Whole.Degree, Found, Zeros + 1, N);
+    if (!AsAccurateAsAllowed(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchGroupSlack)) {
         // A root the search took twice, or a point near a root that is no
         // root, spoils what follows it: none of the search's roots is kept,
         // and every root comes from the polynomial itself.
@@ -482,12 +616,9 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
         std::vector<Cx> All;
         if (!AberthRoots(Whole.Coeffs, Whole.Degree, {}, MeanRootSize(Whole), All))
             return false;
-        Polish(Whole.Coeffs, Whole.Degree, All);
+        Refine(Whole.Coeffs, Whole.Degree, All);
         AddRealOrPairs(All, Found, N);
-        const std::vector<Cx> Set = RootList(Found, Zeros + 1, N);
-        const double Tolerance =
-            std::max(SetTolerance, ClusterMiss * ClusterSpread(Whole.Coeffs, Whole.Degree, Set));
-        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, Set, Tolerance))
+        if (!AsAccurateAsAllowed(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), GroupSlack))
             return false;
     }
     for (int j = 1; j <= N; ++j)
