@@ -629,12 +629,80 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 
 namespace {
 
+// Values near a pole are sums of large terms that nearly cancel: worked out
+// in doubles they are known only to the rounding error of the largest term,
+// and so are the poles and residues of close poles, whose residues are in
+// turn differences of large terms. In double-double numbers (a double and
+// its rounding error) they are known to some 1e-32 of that term, and a pole
+// comes out as accurate as a double can hold it.
+struct TDouble2 {
+    double Hi = 0, Lo = 0;
+};
+
+TDouble2 Sum(double A, double B)
+{
+    const double S = A + B;
+    const double V = S - A;
+    return {S, (A - (S - V)) + (B - V)};
+}
+
+TDouble2 Normal(double Hi, double Lo)
+{
+    const double S = Hi + Lo;
+    return {S, Lo - (S - Hi)};
+}
+
+TDouble2 operator+(TDouble2 A, TDouble2 B)
+{
+    const TDouble2 S = Sum(A.Hi, B.Hi);
+    return Normal(S.Hi, S.Lo + (A.Lo + B.Lo));
+}
+
+TDouble2 operator*(TDouble2 A, double B)
+{
+    const double P = A.Hi * B;
+    return Normal(P, std::fma(A.Hi, B, -P) + A.Lo * B);
+}
+
+TDouble2 operator-(TDouble2 A) { return {-A.Hi, -A.Lo}; }
+
+struct TComplex2 {
+    TDouble2 Re, Im;
+    Cx Rounded() const { return {Re.Hi + Re.Lo, Im.Hi + Im.Lo}; }
+};
+
+TComplex2 MulAdd(const TComplex2 &A, Cx Z, TDouble2 B)
+{
+    return {A.Re * Z.real() + -(A.Im * Z.imag()) + B, A.Re * Z.imag() + A.Im * Z.real()};
+}
+
+// C(Z), C'(Z) and C''(Z)/2 by Horner's scheme in double-double numbers.
+struct TValue2 {
+    Cx P, Slope, HalfCurve;
+};
+
+TValue2 ValueAt2(const PFVector &C, int n, Cx Z)
+{
+    TComplex2 P{{C[n], 0}, {}}, Slope{}, HalfCurve{};
+    for (int i = n - 1; i >= 0; --i) {
+        HalfCurve = MulAdd(HalfCurve, Z, Slope.Re);
+        HalfCurve.Im = HalfCurve.Im + Slope.Im;
+        Slope = MulAdd(Slope, Z, P.Re);
+        Slope.Im = Slope.Im + P.Im;
+        P = MulAdd(P, Z, TDouble2{C[i], 0});
+    }
+    return {P.Rounded(), Slope.Rounded(), HalfCurve.Rounded()};
+}
+
+// The rounding error of a value of degree n in double-double numbers, as a
+// share of the sum of the magnitudes of its terms.
+double Rounding2(int n) { return 4 * n * DBL_EPSILON * DBL_EPSILON; }
+
 // The poles brought to the accuracy of doubles by Aberth's corrections on the
-// denominator C (degree n, leading coefficient 1), all taken at once so that
-// pairs stay pairs: residues of close poles are differences of large terms,
-// and the 1e-8 to which the rectangle search finds a pole is no accuracy for
-// them. Poles within 1e-8 of the axis stay real; a correction that leaves
-// the range of doubles leaves the poles as found.
+// denominator C (degree n) as given, all taken at once so that
+// pairs stay pairs: the 1e-8 to which the rectangle search finds a pole is
+// no accuracy for residues. Poles within 1e-8 of the axis stay real; a
+// correction that leaves the range of doubles leaves the poles as found.
 void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count)
 {
     std::vector<Cx> Z = RootList(Poles, 1, Count);
@@ -642,7 +710,7 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
         std::vector<Cx> Step(Z.size());
         bool Moved = false;
         for (std::size_t k = 0; k < Z.size(); ++k) {
-            const TValue V = ValueAt(C, n, Z[k]);
+            const TValue2 V = ValueAt2(C, n, Z[k]);
             if (V.P == 0.0)
                 continue;
             const Cx Newton = V.P / V.Slope;
@@ -653,7 +721,7 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
             Step[k] = Newton / (1.0 - Newton * Repel);
             if (!std::isfinite(std::abs(Step[k])))
                 return;
-            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+            Moved = Moved || std::abs(Step[k]) > 2 * DBL_EPSILON * std::abs(Z[k]);
         }
         for (std::size_t k = 0; k < Z.size(); ++k)
             Z[k] -= Step[k];
@@ -675,29 +743,79 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     }
 }
 
-// Gain*Num(p)/Den'(p); Num is read as 0 above its order. A residue does not
-// depend on the scale of the plant, so both are worked out in plain complex
-// numbers: the infinity marker's band would take a value of 1.89e9 to 2.52e9
-// (Num of a plant whose gain is Den(0), say) for infinity, and CDiv gives the
-// marker for any Den' below 1e-4, which the slow poles of a plant with large
-// time constants reach. Only where Den' vanishes, at a repeated pole, is the
-// residue the marker.
-complex ResidueAt(const complex &P, const TransferFunction &TF)
+// Num (degree m) and Den (degree n, zero coefficients above it dropped as
+// PolyRoots drops them) as given: dividing them by Den's leading
+// coefficient would round them, and the poles of close lags move by far
+// more than the rounding.
+struct TPlant {
+    PFVector Num{}, Den{};
+    double Gain = 0;
+    int m = 0, n = 0;
+};
+
+TPlant PlantOf(const TransferFunction &TF)
 {
-    const int DenOrder = std::min<int>(TF.DenOrder, MaxOrder);
-    const int NumOrder = std::min<int>(TF.NumOrder, MaxOrder);
-    PFVector Num{};
-    for (int i = 0; i <= NumOrder; ++i)
-        Num[i] = TF.Num[i];
+    TPlant M;
+    M.n = std::min<int>(TF.DenOrder, MaxOrder);
+    while (M.n > 0 && TF.Den[M.n] == 0)
+        --M.n;
+    M.m = std::min<int>(TF.NumOrder, MaxOrder);
+    M.Gain = TF.Gain;
+    for (int i = 0; i <= M.m; ++i)
+        M.Num[i] = TF.Num[i];
+    for (int i = 0; i <= M.n; ++i)
+        M.Den[i] = TF.Den[i];
+    return M;
+}
+
+// Gain*Num(p)/Den'(p): the infinity marker's band would take a value of
+// 1.89e9 to 2.52e9 (Num of a plant whose gain is Den(0), say) for infinity,
+// and CDiv gives the marker for any Den' below 1e-4, which the slow poles
+// of a plant with large time constants reach. Only where Den' vanishes, at
+// a repeated pole, is the residue the marker.
+complex ResidueAt(const complex &P, const TPlant &M)
+{
     const Cx Z(P.Re, P.Im);
-    const Cx N = TF.Gain * ValueAt(Num, DenOrder, Z).P;
-    const Cx D = ValueAt(TF.Den, DenOrder, Z).Slope;
+    const Cx D = ValueAt2(M.Den, M.n, Z).Slope;
     if (D == 0.0)
         return InfinityMarker;
-    const Cx R = N / D;
+    const Cx R = M.Gain * (ValueAt2(M.Num, M.m, Z).P / D);
     if (!std::isfinite(std::abs(R)))
         return InfinityMarker;
     return complex{R.real(), R.imag()};
+}
+
+// The sum of the magnitudes of the terms of C' (C of degree n) at a point of
+// magnitude A: the scale of the rounding error in C's slope there.
+double SlopeTermSize(const PFVector &C, int n, double A)
+{
+    double Size = 0;
+    for (int i = n; i >= 1; --i)
+        Size = Size * A + i * std::fabs(C[i]);
+    return Size;
+}
+
+// How far the residue Num(p)/Den'(p) may be off, to first order. The pole is
+// off from the true one by Newton's correction there, Den/Den', give or take
+// the rounding error of Den; that moves the residue by as much times the
+// residue's own slope, (Num' - Num Den''/Den')/Den'. Num and Den' carry
+// their own rounding errors. The other poles do not enter: the residue comes
+// from the coefficients alone.
+double ResidueError(const TPlant &M, Cx P)
+{
+    const double A = std::abs(P);
+    const TValue2 D = ValueAt2(M.Den, M.n, P);
+    const TValue2 N = ValueAt2(M.Num, M.m, P);
+    const double Slope = std::abs(D.Slope);
+    const double Rounding = Rounding2(std::max(M.n, M.m));
+    const double Off = (std::abs(D.P) + Rounding * TermSize(M.Den, M.n, A)) / Slope;
+    // A pole that is no root as a double holds it is off by more than
+    // first order can tell, and so is what the response makes of it.
+    if (!(Off <= 4 * DBL_EPSILON * A))
+        return INFINITY;
+    const double Moved = Off * (std::abs(N.Slope) + std::abs(N.P) * 2 * std::abs(D.HalfCurve) / Slope);
+    const double Worked = Rounding * (TermSize(M.Num, M.m, A) + std::abs(N.P) * SlopeTermSize(M.Den, M.n, A) / Slope);
+    return std::fabs(M.Gain) * (Moved + Worked) / Slope;
 }
 
 } // namespace
@@ -709,10 +827,8 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
         return false;
     if (Count == 0)
         return true;
-    PFVector Monic{};
-    for (int i = 0; i <= Count; ++i)
-        Monic[i] = TF.Den[i] / TF.Den[Count];
-    RefinePoles(Monic, Count, Poles, Count);
+    const TPlant M = PlantOf(TF);
+    RefinePoles(M.Den, M.n, Poles, Count);
     for (int j = 1; j < PFSize; ++j) {
         Res[j] = complex{};
         IsComplex[j] = Repeated[j] = Mark[j] = 0;
@@ -728,18 +844,18 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
                     Repeated[j] = Repeated[k] = 1;
                     Mark[j] = 1;
                     Mark[k] = Next++;
-                    Res[j] = ResidueAt(P, TF);
-                    Res[k] = ResidueAt(Poles[k], TF);
+                    Res[j] = ResidueAt(P, M);
+                    Res[k] = ResidueAt(Poles[k], M);
                 }
             if (!Repeated[j])
-                Res[j] = ResidueAt(P, TF);
+                Res[j] = ResidueAt(P, M);
             continue;
         }
         IsComplex[j] = 1;
         if (Mark[j])
             continue;
         Mark[j] = 1;
-        Res[j] = ResidueAt(P, TF);
+        Res[j] = ResidueAt(P, M);
         for (int k = j + 1; k <= Count; ++k)
             if (CEqual(Poles[k], complex{P.Re, -P.Im})) {
                 Mark[k] = 2;
@@ -754,26 +870,15 @@ double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res,
 {
     if (Count == 0)
         return 0;
-    PFVector Monic{};
-    for (int i = 0; i <= Count; ++i)
-        Monic[i] = TF.Den[i] / TF.Den[Count];
-    const std::vector<Cx> P = RootList(Poles, 1, Count);
-    // How far each pole may lie from the true one: the rounding error of Den
-    // near it over the slope of Den there.
-    std::vector<double> Off(P.size());
-    for (std::size_t j = 0; j < P.size(); ++j)
-        Off[j] = 2 * Count * DBL_EPSILON * TermSize(Monic, Count, std::abs(P[j])) /
-                 std::abs(ValueAt(Monic, Count, P[j]).Slope);
-    double Error = 0;
-    for (std::size_t j = 0; j < P.size(); ++j) {
-        // A residue is a quotient of the distances to the other poles: each
-        // is off by the two poles' errors.
-        double Share = 0;
-        for (std::size_t k = 0; k < P.size(); ++k)
-            if (k != j)
-                Share += (Off[j] + Off[k]) / std::abs(P[j] - P[k]);
-        Error += std::hypot(Res[j + 1].Re, Res[j + 1].Im) * Share;
+    const TPlant M = PlantOf(TF);
+    double Error = 0, Terms = 0;
+    for (int j = 1; j <= Count; ++j) {
+        Error += ResidueError(M, Cx(Poles[j].Re, Poles[j].Im));
+        Terms += std::hypot(Res[j].Re, Res[j].Im);
     }
+    // Each residue is a quotient rounded to a double, and the response sums
+    // the terms.
+    Error += (Count + 3) * DBL_EPSILON * Terms;
     return std::isnan(Error) ? INFINITY : Error;
 }
 

@@ -46,8 +46,10 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
 
-// How far the sum of the residues, the response at its start, may be off from
-// the rounding errors of the poles: infinite for a repeated pole.
+// How far the sum of the residues' terms may be off, to first order, from
+// what the poles and residues of the coefficients give: each pole off by its
+// Newton correction, and the rounding of residues and sum. Infinite where a
+// pole is no root as a double holds it, or at a repeated pole.
 double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
                        const TransferFunction &TF);
 

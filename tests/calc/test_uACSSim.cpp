@@ -534,3 +534,38 @@ TEST(StepResponse, RandomStablePlantsHaveTheirPolesAndFollowTheirClosedForms)
             ExpectClosedForm(Den, Poles, 3 / -Hi / 30, 1e-4, Name);
         }
 }
+
+TEST(StepResponse, CloseLagsAreGivenWhereTheirResiduesReachTheAccuracyAndRefusedWhereNot)
+{
+    // Poles -(N + i)/N, time constants 1/N apart, beside a faster or slower
+    // lag: the coefficients are exact in doubles, so the poles above are the
+    // plant's own. The sum of residues at these poles rounded to doubles is
+    // within 1e-7 to 1e-5 of the response; every one was refused.
+    auto CloseLags = [](int N, int Lags, double Beside) {
+        std::vector<Cx> Poles;
+        for (int i = 0; i < Lags; ++i)
+            Poles.push_back(-static_cast<double>(N + i) / N);
+        if (Beside != 0)
+            Poles.push_back(-Beside);
+        return Poles;
+    };
+    struct Case {
+        const char *Name;
+        std::vector<Cx> Poles;
+    };
+    const Case Given[] = {
+        {"six lags 6 % apart", CloseLags(16, 6, 0)},
+        {"five lags 3 % apart and a faster one", CloseLags(32, 5, 4)},
+        {"six lags 1.6 % apart", CloseLags(64, 6, 0)},
+        {"seven lags 1.6 % apart and a slower one", CloseLags(64, 7, 0.25)},
+        {"five lags 0.8 % apart and a slower one", CloseLags(128, 5, 0.25)},
+    };
+    for (const Case &C : Given)
+        ExpectClosedForm(FromRoots(C.Poles), C.Poles, 0.3, 1e-4, C.Name);
+    // Six lags 0.1 % apart: residues of 1e14, and the sum at the poles
+    // rounded to doubles is off by a fifth of the response.
+    TablPK T;
+    std::string Text;
+    EXPECT_FALSE(StepResponse(1, 0, 0.3, false, 30, PFVector{}, Tf({1}, FromRoots(CloseLags(1024, 6, 0)), 1), T, Text));
+    EXPECT_EQ(T.Count, 0);
+}
