@@ -710,8 +710,10 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
         std::vector<Cx> Step(Z.size());
         bool Moved = false;
         for (std::size_t k = 0; k < Z.size(); ++k) {
+            // A pole given twice is a repeated one, which Newton's step
+            // from between its true roots would throw far away.
             const TValue2 V = ValueAt2(C, n, Z[k]);
-            if (V.P == 0.0)
+            if (V.P == 0.0 || std::count(Z.begin(), Z.end(), Z[k]) > 1)
                 continue;
             const Cx Newton = V.P / V.Slope;
             Cx Repel = 0;
