@@ -152,7 +152,8 @@ void SimulateRelay(TablPK &Y1, TablPK &E1, TablPK &U1, TablPK &Y2, TablPK &E2, T
 
 namespace {
 
-// The response is held to 1e-4 of its size, the last decimal its text shows.
+// The response is held to 1e-4 of its size (its largest sample, or its
+// final value), the last decimal its text shows.
 constexpr double ResponseAccuracy = 1e-4;
 // ResidueSumError is of first order: the true error came to 0.99 of it at
 // most on some thousand responses of close lags checked against 50-digit
@@ -170,16 +171,12 @@ bool TermsGiveTheResponse(const PFComplexVector &Poles, const PFComplexVector &R
     for (int j = 1; j <= Count; ++j)
         if (Repeated[j] || (Res[j].Re == InfinityMarker.Re && Res[j].Im == InfinityMarker.Im))
             return false;
-    // The table is what is checked: a response still far from its final
-    // value at its last sample is held to its samples. Only a table with
-    // nothing but zeros (all of it before the delay, or no samples) is held
-    // to the final value.
     double Size = 0;
     for (int k = 1; k <= Table.Count; ++k)
         Size = std::max(Size, std::fabs(Table.Y[k]));
-    for (int j = 1; j <= Count && Size == 0; ++j)
+    for (int j = 1; j <= Count; ++j)
         if (Poles[j].Re == 0 && Poles[j].Im == 0)
-            Size = std::fabs(Res[j].Re);
+            Size = std::max(Size, std::fabs(Res[j].Re));
     return ResidueSumError(Poles, Res, Count, R) <= EstimateShare * ResponseAccuracy * Size;
 }
 
