@@ -44,7 +44,7 @@ double TermSize(const PFVector &C, int n, double A)
 // depend on how the coefficients were scaled. Where the terms of P are small
 // (small roots), |P| is measured against them: else every point near such
 // roots would pass. A point near a group of close roots can still pass: the
-// search's roots are checked as a set afterwards (see RootsOfTheWhole).
+// search's roots are checked as a set afterwards (see AsAccurateAsAllowed).
 bool IsRoot(const TRootSearch &S, double X, double Y)
 {
     const double Size = std::min(1.0, TermSize(S.Coeffs, S.Degree, std::hypot(X, Y)));
@@ -208,6 +208,8 @@ void SearchRoots(TRootSearch &S, PFComplexVector &Roots, uint8_t &Count)
 
 using Cx = std::complex<double>;
 
+std::vector<Cx> RootList(const PFComplexVector &Roots, int From, int To);
+
 // P(Z) and P'(Z) by Horner's scheme.
 struct TValue {
     Cx P, Slope;
@@ -224,6 +226,7 @@ TValue ValueAt(const PFVector &C, int n, Cx Z)
 }
 
 constexpr int MaxRounds = 500;
+constexpr int MaxPolishRounds = 30;
 
 // The roots of C (degree n) beside the Known ones, by Aberth's simultaneous
 // iteration on C itself: each approximation takes a Newton step on C divided
@@ -269,103 +272,235 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
     return false;
 }
 
-// A few Newton steps on C at each settled approximation, each kept only when
-// it brings |C| down: the stopping rule leaves up to some rounding errors'
-// worth of |C|, which one step at a simple root takes away.
-void Polish(const PFVector &C, int n, std::vector<Cx> &Z)
+// Aberth's corrections on C, all approximations at once, until none moves
+// by more than rounding: the search stops within 1e-8 and Aberth's iteration
+// once |C| is within some rounding errors, and a root a few per cent from
+// others is known far better than that. A plain Newton step at each would let
+// two approximations in a group of close roots settle on the same one; the
+// others' repulsion keeps them apart. Nothing holds pairs together here: two
+// close real roots may have been met as a pair.
+void Refine(const PFVector &C, int n, std::vector<Cx> &Z)
 {
-    for (Cx &z : Z)
-        for (int Step = 0; Step < 3; ++Step) {
-            const TValue V = ValueAt(C, n, z);
+    for (int Round = 0; Round < MaxPolishRounds; ++Round) {
+        std::vector<Cx> Step(Z.size());
+        bool Moved = false;
+        for (std::size_t k = 0; k < Z.size(); ++k) {
+            const TValue V = ValueAt(C, n, Z[k]);
             if (V.P == 0.0 || V.Slope == 0.0)
-                break;
-            const Cx Next = z - V.P / V.Slope;
-            if (!(std::abs(ValueAt(C, n, Next).P) < std::abs(V.P)))
-                break;
-            z = Next;
+                continue;
+            const Cx Newton = V.P / V.Slope;
+            Cx Repel = 0;
+            for (std::size_t j = 0; j < Z.size(); ++j)
+                if (j != k && Z[j] != Z[k])
+                    Repel += 1.0 / (Z[k] - Z[j]);
+            Step[k] = Newton / (1.0 - Newton * Repel);
+            if (!std::isfinite(std::abs(Step[k])))
+                return;
+            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+        }
+        for (std::size_t k = 0; k < Z.size(); ++k)
+            Z[k] -= Step[k];
+        if (!Moved)
+            break;
+    }
+}
+
+// Refines Roots[From..To] in place, in their order: a pair stays exact
+// conjugates, and any other root is real (the search keeps up to 1e-8 of an
+// imaginary part a real root is met with).
+void PolishRoots(const PFVector &C, int n, PFComplexVector &Roots, int From, int To)
+{
+    std::vector<Cx> Z = RootList(Roots, From, To);
+    Refine(C, n, Z);
+    for (int j = From; j <= To; ++j) {
+        const Cx &z = Z[j - From];
+        if (Roots[j].Im != 0 && j < To && Roots[j + 1].Re == Roots[j].Re && Roots[j + 1].Im == -Roots[j].Im) {
+            const Cx Mean = (z + std::conj(Z[j + 1 - From])) / 2.0;
+            Roots[j] = complex{Mean.real(), std::fabs(Mean.imag())};
+            Roots[j + 1] = complex{Mean.real(), -std::fabs(Mean.imag())};
+            ++j;
+        } else
+            Roots[j] = complex{z.real(), 0};
+    }
+}
+
+// A root set is given only when every root in it is as accurate as the
+// coefficients allow, and the set holds each root as often as C (degree n,
+// leading coefficient 1) has it. Rebuilding C from the roots cannot tell
+// that: roots a few per cent apart are so ill-conditioned that a set 1 % off,
+// with one root twice and a neighbour left out, rebuilds C within 1e-7.
+//
+// So the approximations are taken in groups, each a disc about their mean c
+// that, by Pellet's theorem, holds exactly as many roots of C as the group
+// has approximations: C's Taylor coefficients a_i at c, each widened by its
+// rounding error e_i, satisfy |a_m| r^m > sum over i != m of |a_i| r^i. A
+// disc is tried from the bound the coefficients set for an m-fold root at c,
+// (e_0 / |a_m|)^(1/m) (for m = 1, C's rounding error over |C'|), up to a few
+// times that; groups whose discs meet are joined and tried again. One simple
+// root taken twice is a group of two whose disc holds one root until it
+// reaches the root left out, far beyond that bound; the k approximations of a
+// k-fold root form a group of k as narrow as a k-fold root allows.
+constexpr double ValueSlack = 2; // C's rounding error as it comes out, in DBL_EPSILON * sum |c_i| |z|^i
+// The widest disc tried, in times the bound. The search's approximations
+// are refined with their pairs held together, so that two close real roots
+// met as a pair stay one, near both: a group of them is held to a narrow
+// disc. Simultaneous iteration's are refined freely and spread over a group
+// of close roots as the roots do.
+constexpr double GroupSlack = 8;
+constexpr double SearchGroupSlack = 2;
+
+struct TGroup {
+    std::vector<Cx> Members;
+    double Radius = 0; // of the disc that holds as many roots as members
+    bool Holds = false;
+};
+
+// The Taylor coefficients of C at c and their rounding errors.
+struct TTaylor {
+    std::vector<Cx> A;
+    std::vector<double> Error;
+};
+
+TTaylor TaylorAt(const PFVector &C, int n, Cx c)
+{
+    TTaylor T{std::vector<Cx>(C.begin(), C.begin() + n + 1), std::vector<double>(n + 1)};
+    std::vector<double> Size(n + 1);
+    for (int i = 0; i <= n; ++i)
+        Size[i] = std::fabs(C[i]);
+    const double a = std::abs(c);
+    // Repeated synthetic division by (s - c) shifts C to powers of (s - c).
+    for (int i = 0; i < n; ++i)
+        for (int k = n - 1; k >= i; --k) {
+            T.A[k] += c * T.A[k + 1];
+            Size[k] += a * Size[k + 1];
+        }
+    for (int i = 0; i <= n; ++i)
+        T.Error[i] = ValueSlack * DBL_EPSILON * Size[i];
+    return T;
+}
+
+// Pellet's test: the disc of radius r about the point of T holds exactly m roots.
+bool HoldsExactly(const TTaylor &T, int m, double r)
+{
+    double Others = 0, Power = 1, Own = 0;
+    for (std::size_t i = 0; i < T.A.size(); ++i, Power *= r)
+        if (static_cast<int>(i) == m)
+            Own = (std::abs(T.A[i]) - T.Error[i]) * Power;
+        else
+            Others += (std::abs(T.A[i]) + T.Error[i]) * Power;
+    return Own > Others;
+}
+
+Cx Mean(const std::vector<Cx> &Z)
+{
+    return std::accumulate(Z.begin(), Z.end(), Cx{}) / static_cast<double>(Z.size());
+}
+
+// The smallest disc tried about the group's mean that holds as many roots as
+// the group has members, all of them inside it.
+void TryGroup(const PFVector &C, int n, double Slack, TGroup &G)
+{
+    const Cx Centre = Mean(G.Members);
+    const int m = static_cast<int>(G.Members.size());
+    double Spread = 0;
+    for (const Cx &z : G.Members)
+        Spread = std::max(Spread, std::abs(z - Centre));
+    const TTaylor T = TaylorAt(C, n, Centre);
+    const double Bound = std::pow(T.Error[0] / std::abs(T.A[m]), 1.0 / m);
+    const double Widest = Slack * Bound;
+    G.Holds = false;
+    G.Radius = Widest;
+    if (!std::isfinite(Widest))
+        return;
+    for (double r = Bound; r <= Widest; r *= 1.5)
+        if (r > Spread && HoldsExactly(T, m, r)) {
+            G.Radius = r;
+            G.Holds = true;
+            return;
         }
 }
 
-// A root set is taken only when it is the root set of C (degree n, leading
-// coefficient 1) as a whole: C rebuilt from the roots has each coefficient
-// within Tolerance of C's, measured by the coefficient of prod(s + |r|), which
-// bounds what the rebuilt one can be. Roots that each look right (a small |C|
-// there) can still be one root taken twice and another one missing, or points
-// 1 % off in a group of close roots; a root off by a share e moves the
-// rebuilt constant term by that share, so such sets are 1e-2 and more off.
-// The rectangle search stops at a width of 1e-8: its roots, when right, are
-// within about 1e-8 of the measure (a little more for small ones), and are
-// kept up to SearchTolerance. Simultaneous iteration has every root within
-// rounding error; only the k approximations of a k-fold root scatter, by
-// about 1e-16^(1/k), which moves the rebuilt coefficients by up to 1e-5 for a
-// triple root and 1e-4 for a fourfold one: it is held to SetTolerance, or to
-// what the scatter of a root of higher multiplicity allows (ClusterSpread).
-// Both lie a hundred times and more below the faults they are to catch.
-constexpr double SearchTolerance = 1e-7;
-constexpr double SetTolerance = 1e-4;
-
-bool RootsOfTheWhole(const PFVector &C, int n, const std::vector<Cx> &R, double Tolerance)
+bool DiscsMeet(const TGroup &A, const TGroup &B)
 {
-    if (static_cast<int>(R.size()) != n)
+    return !(std::abs(Mean(A.Members) - Mean(B.Members)) > A.Radius + B.Radius);
+}
+
+// Whether two approximations stand for one simple root: one lies in the
+// smallest disc about the other that holds exactly one root.
+bool OneRootTwice(const std::vector<TGroup> &Singles)
+{
+    for (std::size_t j = 0; j < Singles.size(); ++j)
+        for (std::size_t k = 0; k < Singles.size(); ++k)
+            if (k != j && Singles[j].Holds &&
+                std::abs(Singles[k].Members[0] - Singles[j].Members[0]) <= Singles[j].Radius)
+                return true;
+    return false;
+}
+
+// Two groups whose discs, each holding as many roots as its members, meet.
+bool FindMeeting(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
+{
+    for (std::size_t j = 0; j < Groups.size(); ++j)
+        for (std::size_t k = j + 1; k < Groups.size(); ++k)
+            if (Groups[j].Holds && Groups[k].Holds && DiscsMeet(Groups[j], Groups[k])) {
+                Into = j;
+                From = k;
+                return true;
+            }
+    return false;
+}
+
+// A group whose disc does not hold its members' roots, and the group nearest
+// it (the group itself when it is the only one).
+bool FindNearestToFailed(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
+{
+    for (std::size_t j = 0; j < Groups.size(); ++j) {
+        if (Groups[j].Holds)
+            continue;
+        Into = From = j;
+        double Nearest = INFINITY;
+        for (std::size_t k = 0; k < Groups.size(); ++k) {
+            const double Distance = std::abs(Mean(Groups[k].Members) - Mean(Groups[j].Members));
+            if (k != j && !(Distance >= Nearest)) {
+                Nearest = Distance;
+                From = k;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+bool AsAccurateAsAllowed(const PFVector &C, int n, const std::vector<Cx> &Z, double Slack)
+{
+    if (static_cast<int>(Z.size()) != n)
         return false;
-    std::vector<Cx> P{1.0};
-    std::vector<double> Scale{1.0};
-    for (const Cx &r : R) {
-        if (!std::isfinite(std::abs(r)))
+    for (const Cx &z : Z)
+        if (!std::isfinite(std::abs(z)))
             return false;
-        P.push_back(0.0);
-        Scale.push_back(0.0);
-        for (std::size_t i = P.size() - 1; i > 0; --i) {
-            P[i] = P[i - 1] - r * P[i];
-            Scale[i] = Scale[i - 1] + std::abs(r) * Scale[i];
-        }
-        P[0] = -r * P[0];
-        Scale[0] = std::abs(r) * Scale[0];
-    }
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(Scale[i]) || !(std::abs(P[i] - C[i]) <= Tolerance * Scale[i]))
-            return false;
-    }
-    return true;
-}
-
-// Where k of the approximations stand for one k-fold root, they scatter about
-// it: C there is (s - m)^k times the rest, and each settles once C is within
-// rounding error, so they spread about m by up to the Reach below, the k-th
-// root of that error over the rest (1e-2 for a sevenfold root of size 1,
-// 5e-2 for a tenfold one). The rebuilt coefficients then miss by up to a few
-// times that spread, which the set's check has to allow. A group is taken as
-// one such root only when all of it lies within its Reach: roots that are
-// distinct at the accuracy of the coefficients lie farther apart, and two
-// approximations at one simple root have no spread, so the check stays as
-// strict for them.
-constexpr double ClusterSlack = 64;  // times n * DBL_EPSILON, above Aberth's stopping rule
-constexpr double ClusterMiss = 4;    // the rebuilt coefficients' miss, in spreads
-
-// The widest spread, as a share of the size of its centre, of the groups of
-// nearest approximations in Z that stand for one multiple root of C (degree
-// n): 0 when there are none.
-double ClusterSpread(const PFVector &C, int n, const std::vector<Cx> &Z)
-{
-    double Widest = 0;
+    std::vector<TGroup> Groups;
     for (const Cx &z : Z) {
-        std::vector<Cx> Near = Z;
-        std::sort(Near.begin(), Near.end(), [&](Cx a, Cx b) { return std::abs(a - z) < std::abs(b - z); });
-        for (std::size_t k = 2; k <= Near.size(); ++k) {
-            const Cx Mean = std::accumulate(Near.begin(), Near.begin() + k, Cx{}) / static_cast<double>(k);
-            double Spread = 0, Rest = 1;
-            for (std::size_t j = 0; j < Near.size(); ++j)
-                if (j < k)
-                    Spread = std::max(Spread, std::abs(Near[j] - Mean));
-                else
-                    Rest *= std::abs(Near[j] - Mean);
-            const double Reach =
-                std::pow(ClusterSlack * n * DBL_EPSILON * TermSize(C, n, std::abs(Mean)) / Rest, 1.0 / k);
-            if (Rest > 0 && std::isfinite(Reach) && Spread <= Reach && Spread < std::abs(Mean))
-                Widest = std::max(Widest, Spread / std::abs(Mean));
-        }
+        Groups.push_back({{z}});
+        TryGroup(C, n, Slack, Groups.back());
     }
-    return Widest;
+    if (OneRootTwice(Groups))
+        return false;
+    // Discs that meet may share a root, so their groups are joined; a group
+    // whose disc holds fewer roots than it has members is joined with its
+    // nearest neighbour, a group of close roots growing one member at a time.
+    for (;;) {
+        std::size_t Into = 0, From = 0;
+        if (!FindMeeting(Groups, Into, From) && !FindNearestToFailed(Groups, Into, From))
+            return true;
+        if (From == Into)
+            return false;
+        Groups[Into].Members.insert(Groups[Into].Members.end(), Groups[From].Members.begin(),
+                                    Groups[From].Members.end());
+        Groups.erase(Groups.begin() + static_cast<std::ptrdiff_t>(From));
+        if (From < Into)
+            --Into;
+        TryGroup(C, n, Slack, Groups[Into]);
+    }
 }
 
 // The geometric mean magnitude of the roots of the search's polynomial, where
@@ -469,12 +604,11 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
         // itself, not from what the search's divisions left of it, starting
         // at the size of the roots the search left.
         std::vector<Cx> Rest;
-        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest)) {
-            Polish(Whole.Coeffs, Whole.Degree, Rest);
+        if (AberthRoots(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), MeanRootSize(S), Rest))
             AddRealOrPairs(Rest, Found, N);
-        }
     }
-    if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchTolerance)) {
+    PolishRoots(Whole.Coeffs, Whole.Degree, Found, Zeros + 1, N);
+    if (!AsAccurateAsAllowed(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), SearchGroupSlack)) {
         // A root the search took twice, or a point near a root that is no
         // root, spoils what follows it: none of the search's roots is kept,
         // and every root comes from the polynomial itself.
@@ -482,12 +616,9 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
         std::vector<Cx> All;
         if (!AberthRoots(Whole.Coeffs, Whole.Degree, {}, MeanRootSize(Whole), All))
             return false;
-        Polish(Whole.Coeffs, Whole.Degree, All);
+        Refine(Whole.Coeffs, Whole.Degree, All);
         AddRealOrPairs(All, Found, N);
-        const std::vector<Cx> Set = RootList(Found, Zeros + 1, N);
-        const double Tolerance =
-            std::max(SetTolerance, ClusterMiss * ClusterSpread(Whole.Coeffs, Whole.Degree, Set));
-        if (!RootsOfTheWhole(Whole.Coeffs, Whole.Degree, Set, Tolerance))
+        if (!AsAccurateAsAllowed(Whole.Coeffs, Whole.Degree, RootList(Found, Zeros + 1, N), GroupSlack))
             return false;
     }
     for (int j = 1; j <= N; ++j)
@@ -498,12 +629,80 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 
 namespace {
 
+// Values near a pole are sums of large terms that nearly cancel: worked out
+// in doubles they are known only to the rounding error of the largest term,
+// and so are the poles and residues of close poles, whose residues are in
+// turn differences of large terms. In double-double numbers (a double and
+// its rounding error) they are known to some 1e-32 of that term, and a pole
+// comes out as accurate as a double can hold it.
+struct TDouble2 {
+    double Hi = 0, Lo = 0;
+};
+
+TDouble2 Sum(double A, double B)
+{
+    const double S = A + B;
+    const double V = S - A;
+    return {S, (A - (S - V)) + (B - V)};
+}
+
+TDouble2 Normal(double Hi, double Lo)
+{
+    const double S = Hi + Lo;
+    return {S, Lo - (S - Hi)};
+}
+
+TDouble2 operator+(TDouble2 A, TDouble2 B)
+{
+    const TDouble2 S = Sum(A.Hi, B.Hi);
+    return Normal(S.Hi, S.Lo + (A.Lo + B.Lo));
+}
+
+TDouble2 operator*(TDouble2 A, double B)
+{
+    const double P = A.Hi * B;
+    return Normal(P, std::fma(A.Hi, B, -P) + A.Lo * B);
+}
+
+TDouble2 operator-(TDouble2 A) { return {-A.Hi, -A.Lo}; }
+
+struct TComplex2 {
+    TDouble2 Re, Im;
+    Cx Rounded() const { return {Re.Hi + Re.Lo, Im.Hi + Im.Lo}; }
+};
+
+TComplex2 MulAdd(const TComplex2 &A, Cx Z, TDouble2 B)
+{
+    return {A.Re * Z.real() + -(A.Im * Z.imag()) + B, A.Re * Z.imag() + A.Im * Z.real()};
+}
+
+// C(Z), C'(Z) and C''(Z)/2 by Horner's scheme in double-double numbers.
+struct TValue2 {
+    Cx P, Slope, HalfCurve;
+};
+
+TValue2 ValueAt2(const PFVector &C, int n, Cx Z)
+{
+    TComplex2 P{{C[n], 0}, {}}, Slope{}, HalfCurve{};
+    for (int i = n - 1; i >= 0; --i) {
+        HalfCurve = MulAdd(HalfCurve, Z, Slope.Re);
+        HalfCurve.Im = HalfCurve.Im + Slope.Im;
+        Slope = MulAdd(Slope, Z, P.Re);
+        Slope.Im = Slope.Im + P.Im;
+        P = MulAdd(P, Z, TDouble2{C[i], 0});
+    }
+    return {P.Rounded(), Slope.Rounded(), HalfCurve.Rounded()};
+}
+
+// The rounding error of a value of degree n in double-double numbers, as a
+// share of the sum of the magnitudes of its terms.
+double Rounding2(int n) { return 4 * n * DBL_EPSILON * DBL_EPSILON; }
+
 // The poles brought to the accuracy of doubles by Aberth's corrections on the
-// denominator C (degree n, leading coefficient 1), all taken at once so that
-// pairs stay pairs: residues of close poles are differences of large terms,
-// and the 1e-8 to which the rectangle search finds a pole is no accuracy for
-// them. Poles within 1e-8 of the axis stay real; a correction that leaves
-// the range of doubles leaves the poles as found.
+// denominator C (degree n) as given, all taken at once so that
+// pairs stay pairs: the 1e-8 to which the rectangle search finds a pole is
+// no accuracy for residues. Poles within 1e-8 of the axis stay real; a
+// correction that leaves the range of doubles leaves the poles as found.
 void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count)
 {
     std::vector<Cx> Z = RootList(Poles, 1, Count);
@@ -511,8 +710,10 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
         std::vector<Cx> Step(Z.size());
         bool Moved = false;
         for (std::size_t k = 0; k < Z.size(); ++k) {
-            const TValue V = ValueAt(C, n, Z[k]);
-            if (V.P == 0.0)
+            // A pole given twice is a repeated one, which Newton's step
+            // from between its true roots would throw far away.
+            const TValue2 V = ValueAt2(C, n, Z[k]);
+            if (V.P == 0.0 || std::count(Z.begin(), Z.end(), Z[k]) > 1)
                 continue;
             const Cx Newton = V.P / V.Slope;
             Cx Repel = 0;
@@ -522,7 +723,7 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
             Step[k] = Newton / (1.0 - Newton * Repel);
             if (!std::isfinite(std::abs(Step[k])))
                 return;
-            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+            Moved = Moved || std::abs(Step[k]) > 2 * DBL_EPSILON * std::abs(Z[k]);
         }
         for (std::size_t k = 0; k < Z.size(); ++k)
             Z[k] -= Step[k];
@@ -544,29 +745,79 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     }
 }
 
-// Gain*Num(p)/Den'(p); Num is read as 0 above its order. A residue does not
-// depend on the scale of the plant, so both are worked out in plain complex
-// numbers: the infinity marker's band would take a value of 1.89e9 to 2.52e9
-// (Num of a plant whose gain is Den(0), say) for infinity, and CDiv gives the
-// marker for any Den' below 1e-4, which the slow poles of a plant with large
-// time constants reach. Only where Den' vanishes, at a repeated pole, is the
-// residue the marker.
-complex ResidueAt(const complex &P, const TransferFunction &TF)
+// Num (degree m) and Den (degree n, zero coefficients above it dropped as
+// PolyRoots drops them) as given: dividing them by Den's leading
+// coefficient would round them, and the poles of close lags move by far
+// more than the rounding.
+struct TPlant {
+    PFVector Num{}, Den{};
+    double Gain = 0;
+    int m = 0, n = 0;
+};
+
+TPlant PlantOf(const TransferFunction &TF)
 {
-    const int DenOrder = std::min<int>(TF.DenOrder, MaxOrder);
-    const int NumOrder = std::min<int>(TF.NumOrder, MaxOrder);
-    PFVector Num{};
-    for (int i = 0; i <= NumOrder; ++i)
-        Num[i] = TF.Num[i];
+    TPlant M;
+    M.n = std::min<int>(TF.DenOrder, MaxOrder);
+    while (M.n > 0 && TF.Den[M.n] == 0)
+        --M.n;
+    M.m = std::min<int>(TF.NumOrder, MaxOrder);
+    M.Gain = TF.Gain;
+    for (int i = 0; i <= M.m; ++i)
+        M.Num[i] = TF.Num[i];
+    for (int i = 0; i <= M.n; ++i)
+        M.Den[i] = TF.Den[i];
+    return M;
+}
+
+// Gain*Num(p)/Den'(p): the infinity marker's band would take a value of
+// 1.89e9 to 2.52e9 (Num of a plant whose gain is Den(0), say) for infinity,
+// and CDiv gives the marker for any Den' below 1e-4, which the slow poles
+// of a plant with large time constants reach. Only where Den' vanishes, at
+// a repeated pole, is the residue the marker.
+complex ResidueAt(const complex &P, const TPlant &M)
+{
     const Cx Z(P.Re, P.Im);
-    const Cx N = TF.Gain * ValueAt(Num, DenOrder, Z).P;
-    const Cx D = ValueAt(TF.Den, DenOrder, Z).Slope;
+    const Cx D = ValueAt2(M.Den, M.n, Z).Slope;
     if (D == 0.0)
         return InfinityMarker;
-    const Cx R = N / D;
+    const Cx R = M.Gain * (ValueAt2(M.Num, M.m, Z).P / D);
     if (!std::isfinite(std::abs(R)))
         return InfinityMarker;
     return complex{R.real(), R.imag()};
+}
+
+// The sum of the magnitudes of the terms of C' (C of degree n) at a point of
+// magnitude A: the scale of the rounding error in C's slope there.
+double SlopeTermSize(const PFVector &C, int n, double A)
+{
+    double Size = 0;
+    for (int i = n; i >= 1; --i)
+        Size = Size * A + i * std::fabs(C[i]);
+    return Size;
+}
+
+// How far the residue Num(p)/Den'(p) may be off, to first order. The pole is
+// off from the true one by Newton's correction there, Den/Den', give or take
+// the rounding error of Den; that moves the residue by as much times the
+// residue's own slope, (Num' - Num Den''/Den')/Den'. Num and Den' carry
+// their own rounding errors. The other poles do not enter: the residue comes
+// from the coefficients alone.
+double ResidueError(const TPlant &M, Cx P)
+{
+    const double A = std::abs(P);
+    const TValue2 D = ValueAt2(M.Den, M.n, P);
+    const TValue2 N = ValueAt2(M.Num, M.m, P);
+    const double Slope = std::abs(D.Slope);
+    const double Rounding = Rounding2(std::max(M.n, M.m));
+    const double Off = (std::abs(D.P) + Rounding * TermSize(M.Den, M.n, A)) / Slope;
+    // A pole that is no root as a double holds it is off by more than
+    // first order can tell, and so is what the response makes of it.
+    if (!(Off <= 4 * DBL_EPSILON * A))
+        return INFINITY;
+    const double Moved = Off * (std::abs(N.Slope) + std::abs(N.P) * 2 * std::abs(D.HalfCurve) / Slope);
+    const double Worked = Rounding * (TermSize(M.Num, M.m, A) + std::abs(N.P) * SlopeTermSize(M.Den, M.n, A) / Slope);
+    return std::fabs(M.Gain) * (Moved + Worked) / Slope;
 }
 
 } // namespace
@@ -578,10 +829,8 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
         return false;
     if (Count == 0)
         return true;
-    PFVector Monic{};
-    for (int i = 0; i <= Count; ++i)
-        Monic[i] = TF.Den[i] / TF.Den[Count];
-    RefinePoles(Monic, Count, Poles, Count);
+    const TPlant M = PlantOf(TF);
+    RefinePoles(M.Den, M.n, Poles, Count);
     for (int j = 1; j < PFSize; ++j) {
         Res[j] = complex{};
         IsComplex[j] = Repeated[j] = Mark[j] = 0;
@@ -597,18 +846,18 @@ bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFBy
                     Repeated[j] = Repeated[k] = 1;
                     Mark[j] = 1;
                     Mark[k] = Next++;
-                    Res[j] = ResidueAt(P, TF);
-                    Res[k] = ResidueAt(Poles[k], TF);
+                    Res[j] = ResidueAt(P, M);
+                    Res[k] = ResidueAt(Poles[k], M);
                 }
             if (!Repeated[j])
-                Res[j] = ResidueAt(P, TF);
+                Res[j] = ResidueAt(P, M);
             continue;
         }
         IsComplex[j] = 1;
         if (Mark[j])
             continue;
         Mark[j] = 1;
-        Res[j] = ResidueAt(P, TF);
+        Res[j] = ResidueAt(P, M);
         for (int k = j + 1; k <= Count; ++k)
             if (CEqual(Poles[k], complex{P.Re, -P.Im})) {
                 Mark[k] = 2;
@@ -623,26 +872,15 @@ double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res,
 {
     if (Count == 0)
         return 0;
-    PFVector Monic{};
-    for (int i = 0; i <= Count; ++i)
-        Monic[i] = TF.Den[i] / TF.Den[Count];
-    const std::vector<Cx> P = RootList(Poles, 1, Count);
-    // How far each pole may lie from the true one: the rounding error of Den
-    // near it over the slope of Den there.
-    std::vector<double> Off(P.size());
-    for (std::size_t j = 0; j < P.size(); ++j)
-        Off[j] = 2 * Count * DBL_EPSILON * TermSize(Monic, Count, std::abs(P[j])) /
-                 std::abs(ValueAt(Monic, Count, P[j]).Slope);
-    double Error = 0;
-    for (std::size_t j = 0; j < P.size(); ++j) {
-        // A residue is a quotient of the distances to the other poles: each
-        // is off by the two poles' errors.
-        double Share = 0;
-        for (std::size_t k = 0; k < P.size(); ++k)
-            if (k != j)
-                Share += (Off[j] + Off[k]) / std::abs(P[j] - P[k]);
-        Error += std::hypot(Res[j + 1].Re, Res[j + 1].Im) * Share;
+    const TPlant M = PlantOf(TF);
+    double Error = 0, Terms = 0;
+    for (int j = 1; j <= Count; ++j) {
+        Error += ResidueError(M, Cx(Poles[j].Re, Poles[j].Im));
+        Terms += std::hypot(Res[j].Re, Res[j].Im);
     }
+    // Each residue is a quotient rounded to a double, and the response sums
+    // the terms.
+    Error += (Count + 3) * DBL_EPSILON * Terms;
     return std::isnan(Error) ? INFINITY : Error;
 }
 

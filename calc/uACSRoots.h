@@ -30,12 +30,14 @@ struct TRootSearch {
 
 // Roots in entries 1..Count, as many as the degree once zero coefficients above
 // it are dropped; a pair is reported as (Re, Im), (Re, -Im). The rectangle
-// search finds what it can and simultaneous iteration the rest; the set is
-// given only when the polynomial rebuilt from it is the one given, else every
-// root comes from simultaneous iteration, a k-fold root as k approximations
-// scattered about it by what its conditioning allows. False, with Count 0 and
-// Roots as they were, when there are none to give: a coefficient that is no
-// number, the zero polynomial, or roots beyond the range of doubles.
+// search finds what it can and simultaneous iteration the rest, and every
+// root is refined on the polynomial given; the set is given only when each
+// root in it is as accurate as the coefficients allow and each root is given
+// as often as the polynomial has it, else every root comes from simultaneous
+// iteration, a k-fold root as k approximations scattered about it by what its
+// conditioning allows. False, with Count 0 and Roots as they were, when there
+// are none to give: a coefficient that is no number, the zero polynomial,
+// roots beyond the range of doubles, or no set that meets that standard.
 bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
 // The poles are those of PolyRoots brought to the accuracy of doubles, pairs
@@ -44,8 +46,10 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
 
-// How far the sum of the residues, the response at its start, may be off from
-// the rounding errors of the poles: infinite for a repeated pole.
+// How far the sum of the residues' terms may be off, to first order, from
+// what the poles and residues of the coefficients give: each pole off by its
+// Newton correction, and the rounding of residues and sum. Infinite where a
+// pole is no root as a double holds it, or at a repeated pole.
 double ResidueSumError(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
                        const TransferFunction &TF);
 

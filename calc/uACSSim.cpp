@@ -152,43 +152,32 @@ void SimulateRelay(TablPK &Y1, TablPK &E1, TablPK &U1, TablPK &Y2, TablPK &E2, T
 
 namespace {
 
-// Two poles closer than this share of the larger one's size are taken as one
-// repeated pole. The root finder reports a repeated pole as equal poles or as
-// poles a little apart: rounding splits a double pole by 1e-8 of its size and
-// a triple one by 1e-5, and the rectangle search meets a double pole up to
-// about 6e-4 apart (its roots are kept within 1e-7 of the polynomial).
-constexpr double PoleSeparation = 1e-3;
-// The share of the response that ResidueSumError may reach. That estimate
-// adds every rounding error at its worst: on thousands of random stable
-// plants it lay 100 to 1000 times above the true error, so 0.1 keeps the
-// response within about 1e-4 of its size, the last decimal its text shows.
-constexpr double ResidueErrorShare = 0.1;
-
+// The response is held to 1e-4 of its size (its largest sample, or its
+// final value), the last decimal its text shows.
+constexpr double ResponseAccuracy = 1e-4;
+// ResidueSumError is of first order: the true error came to 0.99 of it at
+// most on some thousand responses of close lags checked against 50-digit
+// references. Half the accuracy leaves room for the higher orders and the
+// rounding of exp, sin and cos that it leaves out.
+constexpr double EstimateShare = 0.5;
 // Whether the sum of the single poles' terms is the response. At a repeated
-// pole it lacks the powers of t that belong there, and poles split a little
-// apart get huge residues of opposite sign, whose sum is mostly error; close
-// poles that are distinct have residues known only to the poles' rounding
-// errors over their distances, which the estimate weighs against the size
-// of the response (its largest sample, or its final value).
+// pole it lacks the powers of t that belong there; poles split a little
+// apart, or close poles that are distinct, have residues far larger than
+// the response and known only as well as the poles, so the estimate of the
+// sum's error decides.
 bool TermsGiveTheResponse(const PFComplexVector &Poles, const PFComplexVector &Res, uint8_t Count,
-                          const TransferFunction &R, const TablPK &Table)
+                          const PFByteVector &Repeated, const TransferFunction &R, const TablPK &Table)
 {
     for (int j = 1; j <= Count; ++j)
-        if (Res[j].Re == InfinityMarker.Re && Res[j].Im == InfinityMarker.Im)
+        if (Repeated[j] || (Res[j].Re == InfinityMarker.Re && Res[j].Im == InfinityMarker.Im))
             return false;
-    for (int j = 1; j <= Count; ++j)
-        for (int k = j + 1; k <= Count; ++k) {
-            const double Size = std::max(std::hypot(Poles[j].Re, Poles[j].Im), std::hypot(Poles[k].Re, Poles[k].Im));
-            if (std::hypot(Poles[j].Re - Poles[k].Re, Poles[j].Im - Poles[k].Im) <= PoleSeparation * Size)
-                return false;
-        }
     double Size = 0;
     for (int k = 1; k <= Table.Count; ++k)
         Size = std::max(Size, std::fabs(Table.Y[k]));
     for (int j = 1; j <= Count; ++j)
         if (Poles[j].Re == 0 && Poles[j].Im == 0)
             Size = std::max(Size, std::fabs(Res[j].Re));
-    return ResidueSumError(Poles, Res, Count, R) <= ResidueErrorShare * Size;
+    return ResidueSumError(Poles, Res, Count, R) <= EstimateShare * ResponseAccuracy * Size;
 }
 
 } // namespace
@@ -243,7 +232,7 @@ bool StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Point
     if (!Residues(Poles, Res, Count, IsComplex, Repeated, Mark, R))
         return false;
     ResponseTable(Poles, Res, Count, IsComplex, Repeated, Mark, TF.Delay, T0, Step, Points, Table);
-    if (!TermsGiveTheResponse(Poles, Res, Count, R, Table)) {
+    if (!TermsGiveTheResponse(Poles, Res, Count, Repeated, R, Table)) {
         Table = TablPK{};
         return false;
     }

@@ -5,7 +5,11 @@
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -378,4 +382,108 @@ TEST(PolyRoots, AnyPolynomialEndsWithinItsDegree)
         }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+}
+
+namespace {
+
+// How far a root r of C (leading coefficient last) can be known from the
+// coefficients: eps * sum |c_i| |r|^i over |C'(r)| for a simple root; for r
+// among m close roots, the m-th root of that error over the distances to the
+// rest, or their spread, whichever is larger; the least of these.
+double Attainable(const std::vector<double> &C, const std::vector<Cx> &Roots, std::size_t Which)
+{
+    const Cx r = Roots[Which];
+    double Terms = 0;
+    for (std::size_t i = C.size(); i-- > 0;)
+        Terms = Terms * std::abs(r) + std::fabs(C[i] / C.back());
+    std::vector<double> Apart;
+    for (std::size_t k = 0; k < Roots.size(); ++k)
+        if (k != Which)
+            Apart.push_back(std::abs(r - Roots[k]));
+    std::sort(Apart.begin(), Apart.end());
+    double Best = INFINITY;
+    for (std::size_t m = 1; m <= Roots.size(); ++m) {
+        double Rest = 1;
+        for (std::size_t k = m - 1; k < Apart.size(); ++k)
+            Rest *= Apart[k];
+        const double Spread = m > 1 ? Apart[m - 2] : 0;
+        Best = std::min(Best, std::max(Spread, std::pow(DBL_EPSILON * Terms / Rest, 1.0 / m)));
+    }
+    return std::max(Best, DBL_EPSILON * std::abs(r));
+}
+
+// Whether each found root can be matched with a different expected root
+// within that root's Tol (a bipartite matching by augmenting paths).
+bool MatchAsMultisets(const Found &F, const std::vector<Cx> &Expected, const std::vector<double> &Tol)
+{
+    std::vector<int> Owner(Expected.size(), -1);
+    std::function<bool(int, std::vector<bool> &)> Place = [&](int j, std::vector<bool> &Seen) {
+        const Cx z(F.Roots[j].Re, F.Roots[j].Im);
+        for (std::size_t i = 0; i < Expected.size(); ++i)
+            if (!Seen[i] && std::abs(z - Expected[i]) <= Tol[i]) {
+                Seen[i] = true;
+                if (Owner[i] < 0 || Place(Owner[i], Seen)) {
+                    Owner[i] = j;
+                    return true;
+                }
+            }
+        return false;
+    };
+    for (int j = 1; j <= F.Count; ++j) {
+        std::vector<bool> Seen(Expected.size(), false);
+        if (!Place(j, Seen))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PolyRoots, LagsOfNearlyEqualTimeConstantsGetEveryRootAsAccurateAsTheCoefficientsAllow)
+{
+    // Rows of like tanks: the product of (T s + 1), time constants a share
+    // apart, some with a faster or slower lag beside them. The roots -1/T are
+    // known exactly; each found root must be within a few times what the
+    // coefficients allow. Six tanks of 10 to 10.5 s gave -0.0980393 twice (as
+    // a pair 1e-7 off the axis), a pair -0.0955 +- 0.0004j for two real roots,
+    // and roots 1.6 % off.
+    struct Case {
+        int Lags;
+        double T0, Spacing, Beside;
+    };
+    const Case Cases[] = {
+        {6, 10, 0.01, 0},      {5, 1, 0.001, 0},     {5, 1, 0.1, 0},       {6, 10, 0.03, 0},    {7, 0.5, 0.02, 0},
+        {8, 3, 0.01, 0},       {10, 2, 0.05, 0},     {10, 1, 0.001, 0},    {9, 20, 0.1, 0},     {5, 10, 0.01, 1},
+        {6, 10, 0.01, 100},    {7, 4, 0.03, 0.5},    {8, 1, 0.003, 10},    {9, 5, 0.05, 50},    {6, 0.2, 0.1, 0.02},
+        {5, 100, 0.002, 1000}, {7, 30, 0.01, 3},     {8, 2, 0.02, 20},     {9, 0.3, 0.01, 0.03}, {6, 8, 0.006, 80},
+    };
+    for (const Case &C : Cases) {
+        std::vector<double> Coeffs{1};
+        std::vector<Cx> Expected;
+        auto Lag = [&](double T) {
+            Coeffs.push_back(0);
+            for (std::size_t i = Coeffs.size() - 1; i > 0; --i)
+                Coeffs[i] += T * Coeffs[i - 1];
+            Expected.push_back(-1 / T);
+        };
+        for (int k = 0; k < C.Lags; ++k)
+            Lag(C.T0 * (1 + C.Spacing * k));
+        if (C.Beside > 0)
+            Lag(C.Beside);
+        const std::string Name = std::to_string(C.Lags) + " lags from " + std::to_string(C.T0) + " s, " +
+                                 std::to_string(C.Spacing) + " apart, beside " + std::to_string(C.Beside);
+        std::vector<double> Tol;
+        bool Resolved = true;
+        for (std::size_t i = 0; i < Expected.size(); ++i) {
+            Tol.push_back(4 * Attainable(Coeffs, Expected, i));
+            for (std::size_t k = 0; k < Expected.size(); ++k)
+                Resolved = Resolved && (k == i || std::abs(Expected[i] - Expected[k]) > 100 * Tol.back());
+        }
+        const Found F = RootsOf(Coeffs);
+        ASSERT_EQ(F.Count, Expected.size()) << Name;
+        EXPECT_TRUE(MatchAsMultisets(F, Expected, Tol)) << Name;
+        // Where the coefficients tell every root apart, none is given as a pair.
+        for (int j = 1; Resolved && j <= F.Count; ++j)
+            EXPECT_EQ(F.Roots[j].Im, 0) << Name << ": " << F.Roots[j].Re << " " << F.Roots[j].Im;
+    }
 }

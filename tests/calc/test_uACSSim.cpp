@@ -534,3 +534,57 @@ TEST(StepResponse, RandomStablePlantsHaveTheirPolesAndFollowTheirClosedForms)
             ExpectClosedForm(Den, Poles, 3 / -Hi / 30, 1e-4, Name);
         }
 }
+
+TEST(StepResponse, CloseLagsAreGivenWhereTheirResiduesReachTheAccuracyAndRefusedWhereNot)
+{
+    // Poles -(N + i)/N, time constants 1/N apart, beside a faster or slower
+    // lag: the coefficients are exact in doubles, so the poles above are the
+    // plant's own. The sum of residues at these poles rounded to doubles is
+    // within 1e-9 to 1e-5 of the response, and the response is held to 1e-4
+    // of its largest sample.
+    auto CloseLags = [](int N, int Lags, double Beside) {
+        std::vector<Cx> Poles;
+        for (int i = 0; i < Lags; ++i)
+            Poles.push_back(-static_cast<double>(N + i) / N);
+        if (Beside != 0)
+            Poles.push_back(-Beside);
+        return Poles;
+    };
+    struct Case {
+        const char *Name;
+        std::vector<Cx> Poles;
+        double Step;
+    };
+    const Case Given[] = {
+        // Each of these was refused.
+        {"six lags 6 % apart", CloseLags(16, 6, 0), 0.3},
+        {"five lags 3 % apart and a faster one", CloseLags(32, 5, 4), 0.3},
+        {"six lags 1.6 % apart", CloseLags(64, 6, 0), 0.3},
+        {"seven lags 1.6 % apart and a slower one", CloseLags(64, 7, 0.25), 0.3},
+        {"five lags 0.8 % apart and a slower one", CloseLags(128, 5, 0.25), 0.3},
+        {"seven lags 12 % apart over one time constant", CloseLags(8, 7, 0), 1.0 / 30},
+        // Given 6e-4 of its largest sample off.
+        {"six lags 12 % apart over one time constant", CloseLags(8, 6, 0), 1.0 / 30},
+    };
+    for (const Case &C : Given) {
+        const std::vector<double> Den = FromRoots(C.Poles);
+        TablPK T;
+        std::string Text;
+        ASSERT_TRUE(StepResponse(1, 0, C.Step, false, 30, PFVector{}, Tf({1}, Den, Den[0]), T, Text)) << C.Name;
+        ASSERT_EQ(T.Count, 30) << C.Name;
+        std::vector<double> Expected;
+        for (int k = 1; k <= T.Count; ++k)
+            Expected.push_back(ClosedForm(Den, C.Poles, Den[0], T.T[k]));
+        const double Size = std::fabs(*std::max_element(Expected.begin(), Expected.end(), [](double a, double b) {
+            return std::fabs(a) < std::fabs(b);
+        }));
+        for (int k = 1; k <= T.Count; ++k)
+            EXPECT_NEAR(T.Y[k], Expected[k - 1], 1e-4 * Size) << C.Name << " at t = " << T.T[k];
+    }
+    // Six lags 0.1 % apart: residues of 1e14, and the sum at the poles
+    // rounded to doubles is off by a fifth of the response.
+    TablPK T;
+    std::string Text;
+    EXPECT_FALSE(StepResponse(1, 0, 0.3, false, 30, PFVector{}, Tf({1}, FromRoots(CloseLags(1024, 6, 0)), 1), T, Text));
+    EXPECT_EQ(T.Count, 0);
+}
