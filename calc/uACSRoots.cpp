@@ -272,37 +272,51 @@ bool AberthRoots(const PFVector &C, int n, const std::vector<Cx> &Known, double 
     return false;
 }
 
-// Aberth's corrections on C, all approximations at once, until none moves
-// by more than rounding: the search stops within 1e-8 and Aberth's iteration
-// once |C| is within some rounding errors, and a root a few per cent from
-// others is known far better than that. A plain Newton step at each would let
-// two approximations in a group of close roots settle on the same one; the
-// others' repulsion keeps them apart. Nothing holds pairs together here: two
-// close real roots may have been met as a pair.
-void Refine(const PFVector &C, int n, std::vector<Cx> &Z)
+// Aberth's corrections, all approximations at once, until none moves by more
+// than Settled of its size: each takes Newton's step NewtonStep(Z, k) (0
+// leaves it where it is) divided by one less that step times its repulsion
+// from the others. False when a correction would leave the range of doubles:
+// the round that met it is not taken.
+template <class TNewtonStep>
+bool AberthCorrections(std::vector<Cx> &Z, int Rounds, double Settled, TNewtonStep NewtonStep)
 {
-    for (int Round = 0; Round < MaxPolishRounds; ++Round) {
+    for (int Round = 0; Round < Rounds; ++Round) {
         std::vector<Cx> Step(Z.size());
         bool Moved = false;
         for (std::size_t k = 0; k < Z.size(); ++k) {
-            const TValue V = ValueAt(C, n, Z[k]);
-            if (V.P == 0.0 || V.Slope == 0.0)
+            const Cx Newton = NewtonStep(Z, k);
+            if (Newton == 0.0)
                 continue;
-            const Cx Newton = V.P / V.Slope;
             Cx Repel = 0;
             for (std::size_t j = 0; j < Z.size(); ++j)
                 if (j != k && Z[j] != Z[k])
                     Repel += 1.0 / (Z[k] - Z[j]);
             Step[k] = Newton / (1.0 - Newton * Repel);
             if (!std::isfinite(std::abs(Step[k])))
-                return;
-            Moved = Moved || std::abs(Step[k]) > 4 * DBL_EPSILON * std::abs(Z[k]);
+                return false;
+            Moved = Moved || std::abs(Step[k]) > Settled * std::abs(Z[k]);
         }
         for (std::size_t k = 0; k < Z.size(); ++k)
             Z[k] -= Step[k];
         if (!Moved)
             break;
     }
+    return true;
+}
+
+// Aberth's corrections on C until no root moves by more than rounding: the
+// search stops within 1e-8 and Aberth's iteration once |C| is within some
+// rounding errors, and a root a few per cent from others is known far better
+// than that. A plain Newton step at each would let two approximations in a
+// group of close roots settle on the same one; the others' repulsion keeps
+// them apart. Nothing holds pairs together here: two close real roots may
+// have been met as a pair.
+void Refine(const PFVector &C, int n, std::vector<Cx> &Z)
+{
+    AberthCorrections(Z, MaxPolishRounds, 4 * DBL_EPSILON, [&](const std::vector<Cx> &At, std::size_t k) {
+        const TValue V = ValueAt(C, n, At[k]);
+        return V.P == 0.0 || V.Slope == 0.0 ? Cx{} : V.P / V.Slope;
+    });
 }
 
 // Refines Roots[From..To] in place, in their order: a pair stays exact
@@ -706,30 +720,14 @@ double Rounding2(int n) { return 4 * n * DBL_EPSILON * DBL_EPSILON; }
 void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count)
 {
     std::vector<Cx> Z = RootList(Poles, 1, Count);
-    for (int Round = 0; Round < 20; ++Round) {
-        std::vector<Cx> Step(Z.size());
-        bool Moved = false;
-        for (std::size_t k = 0; k < Z.size(); ++k) {
-            // A pole given twice is a repeated one, which Newton's step
-            // from between its true roots would throw far away.
-            const TValue2 V = ValueAt2(C, n, Z[k]);
-            if (V.P == 0.0 || std::count(Z.begin(), Z.end(), Z[k]) > 1)
-                continue;
-            const Cx Newton = V.P / V.Slope;
-            Cx Repel = 0;
-            for (std::size_t j = 0; j < Z.size(); ++j)
-                if (j != k && Z[j] != Z[k])
-                    Repel += 1.0 / (Z[k] - Z[j]);
-            Step[k] = Newton / (1.0 - Newton * Repel);
-            if (!std::isfinite(std::abs(Step[k])))
-                return;
-            Moved = Moved || std::abs(Step[k]) > 2 * DBL_EPSILON * std::abs(Z[k]);
-        }
-        for (std::size_t k = 0; k < Z.size(); ++k)
-            Z[k] -= Step[k];
-        if (!Moved)
-            break;
-    }
+    const bool InRange = AberthCorrections(Z, 20, 2 * DBL_EPSILON, [&](const std::vector<Cx> &At, std::size_t k) {
+        // A pole given twice is a repeated one, which Newton's step from
+        // between its true roots would throw far away.
+        const TValue2 V = ValueAt2(C, n, At[k]);
+        return V.P == 0.0 || std::count(At.begin(), At.end(), At[k]) > 1 ? Cx{} : V.P / V.Slope;
+    });
+    if (!InRange)
+        return;
     for (int j = 1; j <= Count; ++j) {
         const Cx &z = Z[j - 1];
         if (std::fabs(Poles[j].Im) <= 1e-8)
