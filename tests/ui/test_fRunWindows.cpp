@@ -120,6 +120,22 @@ public:
         Ticks(10);
         return D->EditState == esStopped && Trace().back() == "STOP";
     }
+    // The input window (one row, "a") has just taken the keyboard, the
+    // double-click interval of 250 ms on the test clock counted from Now:
+    // Enter at its end is held back, then "5" and Enter store 5 and answer it.
+    void ExpectInputTookTheKeyboardNow(int64_t &Now)
+    {
+        EXPECT_EQ(QApplication::activeWindow(), &Input);
+        ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
+        Now += 249;
+        QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
+        EXPECT_TRUE(Input.isVisible());
+        Now += 1;
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(Input.isVisible());
+        EXPECT_EQ(GetVariableValue("a"), 5);
+    }
     void SetCell(int Row, int Column, const char *Value)
     {
         Input.StringGrid1->item(Row, Column)->setText(QString::fromUtf8(Value));
@@ -1028,16 +1044,7 @@ TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsFo
     Elsewhere = false;
     QApplication::setActiveWindow(&Main);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &Input);
-    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
-    Now += 249;
-    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
-    EXPECT_TRUE(Input.isVisible());
-    Now += 1;
-    QTest::keyClicks(QApplication::focusWidget(), "5");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_FALSE(Input.isVisible());
-    EXPECT_EQ(GetVariableValue("a"), 5);
+    ExpectInputTookTheKeyboardNow(Now);
 
     QApplication::setActiveWindow(&Main);
     Ticks(2);
@@ -1076,16 +1083,7 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
     });
     EXPECT_FALSE(Main.close());
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeWindow(), &Input);
-    ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
-    Now += 249;
-    QTest::keyClick(Input.StringGrid1, Qt::Key_Return);
-    EXPECT_TRUE(Input.isVisible());
-    Now += 1;
-    QTest::keyClicks(QApplication::focusWidget(), "5");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_FALSE(Input.isVisible());
-    EXPECT_EQ(GetVariableValue("a"), 5);
+    ExpectInputTookTheKeyboardNow(Now);
     EXPECT_TRUE(RunEnds());
     SetDialogs(&Dialogs);
 }
