@@ -120,10 +120,24 @@ public:
         Ticks(10);
         return D->EditState == esStopped && Trace().back() == "STOP";
     }
+    // The run-time windows' clock stands at Now, which the test moves, and
+    // the double-click interval is 250 ms.
+    int64_t Now = 1000;
+    void UseTestClock()
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
+        RunWindowClock = [this] { return Now; };
+    }
+    // Every block leads on to the next by its connector 1.
+    void LinkInARow()
+    {
+        for (int32_t I = 0; I + 1 < D->ObjectsInUse(); ++I)
+            Connect(I, 1, I + 1);
+    }
     // The input window (one row, "a") has just taken the keyboard, the
-    // double-click interval of 250 ms on the test clock counted from Now:
-    // Enter at its end is held back, then "5" and Enter store 5 and answer it.
-    void ExpectInputTookTheKeyboardNow(int64_t &Now)
+    // double-click interval counted from Now: Enter at its end is held back,
+    // then "5" and Enter store 5 and answer it.
+    void ExpectInputTookTheKeyboardNow()
     {
         EXPECT_EQ(QApplication::activeWindow(), &Input);
         ASSERT_EQ(QApplication::focusWidget(), Input.StringGrid1);
@@ -341,8 +355,7 @@ TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
     TBDiagObject &M = Block(bkMessage, {"Check the valve"});
     M.UseDelay = false;
     Block(bkEnd);
-    for (int32_t I = 0; I < 4; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     RunProgram();
     const std::vector<std::pair<TRunWindowBase *, QWidget *>> Waits = {
         {&Input, Input.StringGrid1}, {&Output, Output.Memo1}, {&Message, Message.Memo1}};
@@ -382,9 +395,7 @@ TEST_F(RunWindows, EscapeLeavesEveryRunTimeWindowOpenAndTheRunWaiting)
 // then it answers as before. Each showing counts from its own appearance.
 TEST_F(RunWindows, ARunWindowTakesNoClickNorEnterWithinTheDoubleClickIntervalAfterItAppears)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     std::vector<std::vector<std::string>> Opened;
     StartDetached = [&](const std::vector<std::string> &Args) { Opened.push_back(Args); };
     AddVariable("a", 0, "", 1);
@@ -395,8 +406,7 @@ TEST_F(RunWindows, ARunWindowTakesNoClickNorEnterWithinTheDoubleClickIntervalAft
         B.URLpath = "/docs/pump";
     }
     Block(bkEnd);
-    for (int32_t I = 0; I < 5; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     const struct {
         TRunWindowBase *Window;
         QPushButton *Next;
@@ -467,8 +477,7 @@ TEST_F(RunWindows, TheWindowManagersCloseHidesOnlyAWindowWhoseCountdownEndsTheWa
     Block(bkOutput, {"a"});
     Block(bkMessage, {"Check the valve"}).UseDelay = false;
     Block(bkEnd);
-    for (int32_t I = 0; I < 4; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     RunProgram();
     const std::pair<TRunWindowBase *, QPushButton *> Waits[] = {
         {&Input, Input.BitBtn1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}};
@@ -859,9 +868,7 @@ TEST_F(RunWindows, ClosingTheMainWindowClosesTheRunTimeWindowThatWaits)
 // does anything, in the window or elsewhere.
 TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     AddVariable("a", 1, "", 1);
     Block(bkStart);
     Block(bkInput, {"a"});
@@ -869,8 +876,7 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
     Block(bkMessage, {"Check the valve"}).UseDelay = false;
     Block(bkDelay).Delay = 0;
     Block(bkEnd);
-    for (int32_t I = 0; I < 5; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     Main.show();
     const std::pair<TRunWindowBase *, QWidget *> Waits[] = {
         {&Input, Input.StringGrid1}, {&Output, Output.BitBtn1}, {&Message, Message.BitBtn1}, {&Timer, &Timer}};
@@ -922,16 +928,13 @@ TEST_F(RunWindows, ARunWindowTakesTheKeyboardWhenItAppears)
 // run is not started again, and the next window still waits for its answer.
 TEST_F(RunWindows, ABlankTypedAfterAnsweringAWindowRestartsNoRun)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     AddVariable("a", 0, "", 1);
     Block(bkStart);
     Block(bkOutput, {"a"});
     Block(bkOutput, {"a"});
     Block(bkEnd);
-    for (int32_t I = 0; I < 3; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     Main.show();
     QApplication::setActiveWindow(&Main);
     QTest::mouseClick(Main.BitBtn7, Qt::LeftButton);
@@ -958,17 +961,14 @@ TEST_F(RunWindows, ABlankTypedAfterAnsweringAWindowRestartsNoRun)
 // Only a fresh press answers.
 TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     AddVariable("a", 0, "", 1);
     Block(bkStart);
     Block(bkInput, {"a"});
     Block(bkOutput, {"a"});
     Block(bkMessage, {"Check the valve"}).UseDelay = false;
     Block(bkEnd);
-    for (int32_t I = 0; I < 4; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     auto repeated = [](QWidget *Target, Qt::Key Key) {
         const QString Text = Key == Qt::Key_Space ? " " : "\r";
         QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, Text, true);
@@ -1014,9 +1014,7 @@ TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
 // the keyboard, takes it at once.
 TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsForTheOperator)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     bool Elsewhere = true;
     KeyboardWithAnotherProgram = [&] { return Elsewhere; };
     AddVariable("a", 0, "", 1);
@@ -1024,8 +1022,7 @@ TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsFo
     Block(bkInput, {"a"});
     Block(bkOutput, {"a"});
     Block(bkEnd);
-    for (int32_t I = 0; I < 3; ++I)
-        Connect(I, 1, I + 1);
+    LinkInARow();
     Main.show();
     RunProgram();
     Ticks(2);
@@ -1044,7 +1041,7 @@ TEST_F(RunWindows, ARunWindowThatAppearsWhileAnotherProgramHasTheKeyboardWaitsFo
     Elsewhere = false;
     QApplication::setActiveWindow(&Main);
     QApplication::processEvents();
-    ExpectInputTookTheKeyboardNow(Now);
+    ExpectInputTookTheKeyboardNow();
 
     QApplication::setActiveWindow(&Main);
     Ticks(2);
@@ -1062,9 +1059,7 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
 {
     TDialogs Real;
     SetDialogs(&Real);
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
@@ -1083,7 +1078,7 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
     });
     EXPECT_FALSE(Main.close());
     QApplication::processEvents();
-    ExpectInputTookTheKeyboardNow(Now);
+    ExpectInputTookTheKeyboardNow();
     EXPECT_TRUE(RunEnds());
     SetDialogs(&Dialogs);
 }
@@ -1193,9 +1188,7 @@ TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardB
 // interval, opens no edit, and the value is the one shown.
 TEST_F(RunWindows, AKeyHeldBackByTheInputWindowLeavesItsValueAsItWas)
 {
-    QGuiApplication::styleHints()->setMouseDoubleClickInterval(250);
-    int64_t Now = 1000;
-    RunWindowClock = [&] { return Now; };
+    UseTestClock();
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
