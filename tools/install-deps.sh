@@ -20,7 +20,7 @@ ua_pin=$apt_dir/preferences.d/$ua_release-low
 default_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n nlohmann-json3-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev libcrypt-dev xdg-utils xvfb openbox xdotool x11-utils)
+          googletest libbenchmark-dev libcrypt-dev xdg-utils xvfb openbox xdotool x11-utils locales)
 ua_packages=(libopen62541-1.4-dev libopen62541-1.4)
 
 missing() {
@@ -140,19 +140,36 @@ if [ -n "$root" ]; then
   exit
 fi
 
+# The program's own locale: the tests of the decimal separator run under it too.
+russian_locale=ru_RU.UTF-8
+russian_locale_missing() {
+  ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'
+}
+
+add_russian_locale() {
+  russian_locale_missing || return 0
+  grep -qx "$russian_locale UTF-8" /etc/locale.gen 2>/dev/null ||
+    echo "$russian_locale UTF-8" >> /etc/locale.gen
+  locale-gen >/dev/null
+}
+
 need=$(missing "${packages[@]}")
 need_ua=$(missing "${ua_packages[@]}")
-[ -z "$need$need_ua" ] && exit 0
+if [ -z "$need$need_ua" ] && ! russian_locale_missing; then
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "install-deps: missing packages ($need $need_ua); run as root" >&2
+  what="packages ($need $need_ua)"
+  [ -z "$need$need_ua" ] && what="the locale $russian_locale"
+  echo "install-deps: missing $what; run as root" >&2
   exit 1
 fi
 
 export DEBIAN_FRONTEND=noninteractive
 [ -n "$need_ua" ] && configure_ua_source
 
-apt-get update -qq
+[ -n "$need$need_ua" ] && apt-get update -qq
 # shellcheck disable=SC2086
 [ -n "$need" ] && apt-get install -y -qq --no-install-recommends $need
 if [ -n "$need_ua" ]; then
@@ -162,4 +179,5 @@ if [ -n "$need_ua" ]; then
   # shellcheck disable=SC2086
   apt-get install -y -qq --no-install-recommends $need_ua
 fi
+add_russian_locale
 exit 0
