@@ -1428,6 +1428,37 @@ TEST_F(RunWindows, ReplacingTheProjectClosesTheWindowsOfItsRunUnanswered)
         }
 }
 
+// The run goes on while "Создать" asks its question, and reaches an input
+// window, which waits behind the question. OK replaces the project: the
+// window stays unshown once the question has closed.
+TEST_F(RunWindows, ARunWindowWaitingBehindTheNewProjectQuestionStaysUnshown)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    Main.show();
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    RunProgram();
+    bool Answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_EQ(Box->text().toStdString(), "Создать новую программу? Текущая будет удалена!");
+        Ticks(1);
+        EXPECT_EQ(Trace().back(), "Input");
+        EXPECT_FALSE(Input.isVisible());
+        Answered = true;
+        Box->button(QMessageBox::Ok)->click();
+    });
+    Main.BitBtn4Click();
+    EXPECT_TRUE(Answered);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(CurDiagram->ObjectsInUse(), 0);
+    EXPECT_FALSE(Input.isVisible());
+    SetDialogs(&Dialogs);
+}
+
 TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
 {
     Chain(bkOutput, {}).IntStr = {"x"};
