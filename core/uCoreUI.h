@@ -69,6 +69,10 @@ public:
     virtual void StartTimerCountdown(int32_t Seconds) = 0;
     // Shows a window, without waiting, for the run in progress.
     virtual void ShowRunWindow(TRunWindow Window) = 0;
+    // Closes every run-time window unanswered, those waiting to appear
+    // included, and stops their countdowns: the run they were shown for has
+    // gone with its project.
+    virtual void CloseRunWindows() = 0;
     // The system beep.
     virtual void Beep() = 0;
 };

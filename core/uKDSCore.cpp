@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "uCoreUI.h"
+#include "uRunEngine.h"
 
 std::string ProjectName;
 std::string ProjectComment;
@@ -94,6 +95,7 @@ void InitProject()
 
 void NewProject()
 {
+    AbandonRun();
     if (CurDiagram)
         CurDiagram->ClearCanvas();
     ClearProject();

@@ -11,6 +11,7 @@
 #include "uConst.h"
 #include "uCoreUI.h"
 #include "uKDSCore.h"
+#include "uRunEngine.h"
 #include "uTextHelpers.h"
 
 TPJSONDoc ProjectDoc = nullptr;
@@ -454,6 +455,7 @@ void ReplaceProject(TProjectRead &P)
 {
     if (P.Diagrams.empty())
         P.Diagrams.push_back(NewDiagram(P.Counter));
+    AbandonRun();
     if (CurDiagram)
         CurDiagram->ClearCanvas();
     ClearProject();

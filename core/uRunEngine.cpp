@@ -303,6 +303,16 @@ void StopProgram()
     ResetLogReports();
 }
 
+void AbandonRun()
+{
+    AwaitedShowing = 0;
+    PausedBeforeBlock = false;
+    if (StepFlag)
+        StepFlag->Cancel();
+    if (CoreUI)
+        CoreUI->CloseRunWindows();
+}
+
 void Step()
 {
     if (!CurDiagram || CurDiagram->EditState != esRunning)

@@ -46,6 +46,11 @@ TBlockRefresher SetBlockRefresher(int32_t Kind, TBlockRefresher Refresher);
 void RunProgram();
 void PauseProgram();
 void StopProgram();
+// The project is being replaced: its run ends where it stands, the trace and
+// the logs untouched. No step of it is pending any more, and its windows close
+// unanswered: a value typed for a procedure that is no longer open, or the
+// end of its countdown, must reach neither the next project nor its run.
+void AbandonRun();
 void Step();
 
 void FindStart();

@@ -116,6 +116,14 @@ void TFormMessage::StartFeedbackWait(const std::string &Server, const std::strin
     Seconds = ASeconds;
 }
 
+void TFormMessage::StopCountdown()
+{
+    Counting = false;
+    WaitFeedback = false;
+    Seconds = 0;
+    Elapsed = 0;
+}
+
 void TFormMessage::BitBtn1Click()
 {
     Counting = false;

@@ -48,6 +48,7 @@ public:
 
 protected:
     bool CountdownRunning() const override { return Counting; }
+    void StopCountdown() override;
 
 private:
     // A feedback read that keeps failing is reported once per wait; the

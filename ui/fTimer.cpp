@@ -41,8 +41,13 @@ void TFormTimer::Timer1Timer()
     Label1->setText(QString::fromStdString("Осталось " + IntText(Seconds - Elapsed) + " сек"));
     if (Elapsed <= Seconds)
         return;
+    StopCountdown();
+    ResumeAfterCountdown();
+}
+
+void TFormTimer::StopCountdown()
+{
     Counting = false;
     Seconds = 0;
     Elapsed = 0;
-    ResumeAfterCountdown();
 }

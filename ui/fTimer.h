@@ -22,6 +22,9 @@ public:
     bool Counting = false;
     int32_t Seconds = 0;
     int32_t Elapsed = 0;
+
+protected:
+    void StopCountdown() override;
 };
 
 extern TFormTimer *FormTimer;

@@ -82,4 +82,6 @@ void TMainUI::ShowRunWindow(TRunWindow Window)
         Form->ShowForRun();
 }
 
+void TMainUI::CloseRunWindows() { TRunWindowBase::CloseUnanswered(); }
+
 void TMainUI::Beep() { QApplication::beep(); }

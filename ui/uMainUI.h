@@ -23,6 +23,7 @@ public:
     void SetTimerLabel(const std::string &Text) override;
     void StartTimerCountdown(int32_t Seconds) override;
     void ShowRunWindow(TRunWindow Window) override;
+    void CloseRunWindows() override;
     void Beep() override;
 
     // The canvas over the main window's diagram image, once there is one.

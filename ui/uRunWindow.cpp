@@ -175,6 +175,15 @@ void TRunWindowBase::HideAll()
     }
 }
 
+// A countdown left running would end the wait of nothing, and a feedback
+// wait would read its tag from a server entry of the next project.
+void TRunWindowBase::CloseUnanswered()
+{
+    for (TRunWindowBase *Window : StackOrder())
+        Window->StopCountdown();
+    HideAll();
+}
+
 void TRunWindowBase::BringToTop()
 {
     std::erase(StackOrder(), this);

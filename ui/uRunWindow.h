@@ -62,6 +62,10 @@ public:
     // Hides every run-time window, those waiting to appear included: the
     // program ends with its main window, whatever its run waits for.
     static void HideAll();
+    // Hides every run-time window as HideAll does, their countdowns stopped
+    // first: the run they were shown for is gone with its project, and
+    // nothing of theirs may reach the next one.
+    static void CloseUnanswered();
 
     friend class TKeyboardWatch;
 
@@ -75,6 +79,8 @@ protected:
     void ResumeAfterCountdown();
     // The countdown of the message window runs (feedback wait included).
     virtual bool CountdownRunning() const { return false; }
+    // Stops the window's countdown, if any, without ending a wait.
+    virtual void StopCountdown() {}
     // Shown for the run but not yet seen: a modal window is open. The
     // countdowns start once the window appears.
     bool WaitsToAppear() const { return Pending; }

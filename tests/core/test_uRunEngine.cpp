@@ -14,6 +14,7 @@
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uProjectFile.h"
 #include "uRunEngine.h"
 #include "uTextHelpers.h"
 
@@ -616,6 +617,64 @@ TEST_F(RunEngine, TheRunWaitsOnlyForTheLastShowingUntilItMovesOn)
         EXPECT_EQ(EndShowing(Waiting), StillWaits) << Name;
     }
     SetBlockExecutor(bkInput, Saved);
+}
+
+// The project is replaced while its run waits at a window: the windows close
+// unanswered, and the answer the run waited for moves nothing any more. A
+// file that cannot be opened replaces nothing and leaves the run waiting.
+TEST_F(RunEngine, ReplacingTheProjectEndsTheWaitOfItsRun)
+{
+    char Template[] = "/tmp/runengineXXXXXX";
+    const fs::path Dir = mkdtemp(Template);
+    const std::string Good = (Dir / "good.json").string(), Half = (Dir / "half.json").string(),
+                      Foreign = (Dir / "foreign.json").string();
+    ASSERT_TRUE(SaveProject(Good));
+    std::string Saved;
+    {
+        std::ifstream In(Good, std::ios::binary);
+        Saved.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(Half, std::ios::binary) << Saved.substr(0, Saved.size() / 2);
+    std::ofstream(Foreign, std::ios::binary) << "{ \"Program\" : \"Other\", \"Name\" : \"X\" }\n";
+    const auto Load = [](const std::string &File) {
+        try {
+            return LoadProject(File);
+        } catch (const std::exception &) {
+            return false;
+        }
+    };
+    uint64_t Shown = 0;
+    const TBlockExecutor SavedExecutor = SetBlockExecutor(bkInput, [&] {
+        PassToExit1();
+        ContinueFlag = false;
+        Shown = BeginShowing();
+    });
+    const std::vector<std::tuple<const char *, std::function<void()>, bool>> Cases = {
+        {"new", [] { NewProject(); }, true},
+        {"open", [&] { EXPECT_TRUE(Load(Good)); }, true},
+        {"missing file", [&] { EXPECT_FALSE(Load((Dir / "gone.json").string())); }, false},
+        {"half a file", [&] { EXPECT_FALSE(Load(Half)); }, false},
+        {"another program's file", [&] { EXPECT_FALSE(Load(Foreign)); }, false},
+    };
+    for (const auto &[Name, Replace, Replaces] : Cases) {
+        SCOPED_TRACE(Name);
+        NewProject();
+        D = CurDiagram;
+        BlockDelay = 100;
+        Chain(bkInput, {"a"});
+        RunProgram();
+        Ticks(2);
+        ASSERT_EQ(D->SelObject, 1);
+        const int32_t Closed = UI.RunWindowsClosed;
+        const Lines Trace = UI.Trace;
+        Replace();
+        EXPECT_EQ(CurDiagram->ObjectCount == 0, Replaces);
+        EXPECT_EQ(UI.RunWindowsClosed, Closed + int32_t(Replaces));
+        EXPECT_EQ(UI.Trace, Trace);
+        EXPECT_EQ(EndShowing(Shown), !Replaces); // the window answered
+    }
+    SetBlockExecutor(bkInput, SavedExecutor);
+    fs::remove_all(Dir);
 }
 
 TEST_F(RunEngine, SubProgramBlockWaitsUntilStop)

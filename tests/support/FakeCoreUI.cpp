@@ -61,4 +61,11 @@ void TFakeCoreUI::StartTimerCountdown(int32_t Seconds)
 
 void TFakeCoreUI::ShowRunWindow(TRunWindow Window) { Shown.push_back(Window); }
 
+void TFakeCoreUI::CloseRunWindows()
+{
+    ++RunWindowsClosed;
+    Message.Counting = Message.WaitFeedback = false;
+    Timer.Counting = false;
+}
+
 void TFakeCoreUI::Beep() { ++Beeps; }

@@ -31,6 +31,7 @@ public:
     void SetTimerLabel(const std::string &Text) override;
     void StartTimerCountdown(int32_t Seconds) override;
     void ShowRunWindow(TRunWindow Window) override;
+    void CloseRunWindows() override;
     void Beep() override;
 
     std::string Caption;              // the last caption set
@@ -58,6 +59,7 @@ public:
         int32_t Seconds = 0, Elapsed = 0;
     } Timer;
     std::vector<TRunWindow> Shown; // every window shown, in order
+    int32_t RunWindowsClosed = 0;  // how often every window was closed unanswered
     int32_t Beeps = 0;
 
 private:

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QPushButton>
 #include <QTableWidget>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -38,8 +40,10 @@
 #include "fTimer.h"
 #include "uBDiag.h"
 #include "uConn.h"
+#include "uImageWidget.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
+#include "uProjectFile.h"
 #include "uRunEngine.h"
 
 using Lines = std::vector<std::string>;
@@ -1317,6 +1321,142 @@ TEST_F(RunWindows, ACountdownLeftByAStoppedRunDoesNotEndTheWaitOfANewRun)
     Ticks(1);
     Message.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
+}
+
+// The engineer replaces the project while its run waits at a window, by
+// "Создать" (then adding a variable a) or by "Загрузить" of a project that has
+// a variable a. The window closes unanswered and its countdown stops: what the
+// operator then types, "55" and Enter, and the ticks that would have ended a
+// countdown reach neither the new project nor a run. "Создать" cancelled and
+// a file refused leave the run waiting at its window as it was.
+TEST_F(RunWindows, ReplacingTheProjectClosesTheWindowsOfItsRunUnanswered)
+{
+    UseTestClock();
+    Main.show();
+    QTemporaryDir Folder;
+    ASSERT_TRUE(Folder.isValid());
+    const std::string Other = Folder.filePath("other.json").toStdString();
+    const std::string Foreign = Folder.filePath("foreign.json").toStdString();
+    const std::string Gone = Folder.filePath("gone.json").toStdString();
+    NewProject();
+    AddVariable("a", 0, "", 7);
+    ASSERT_TRUE(SaveProject(Other));
+    std::ofstream(Foreign) << "{ \"Program\" : \"Other\", \"Name\" : \"X\" }\n";
+
+    const struct {
+        const char *Name;
+        int32_t Kind;
+        Lines IntStr;
+        int32_t Delay; // a countdown of this many seconds; none when 0
+        TRunWindowBase *Window;
+    } Waits[] = {
+        {"input", bkInput, {"a"}, 0, &Input},
+        {"output", bkOutput, {"a"}, 0, &Output},
+        {"message", bkMessage, {"Проверьте задвижку"}, 0, &Message},
+        {"message with countdown", bkMessage, {"Проверьте задвижку"}, 3, &Message},
+        {"feedback wait", bkShutOffValve, {"S9", "t", "1", "fb", "1"}, 3, &Message},
+        {"delay", bkDelay, {}, 3, &Timer},
+    };
+    const TRunWindowBase *All[] = {&Input, &Output, &Message, &Timer};
+    const auto NoneShown = [&] {
+        return std::none_of(std::begin(All), std::end(All), [](const TRunWindowBase *W) { return W->isVisible(); });
+    };
+    enum { ByNew, ByOpen };
+    for (const auto &W : Waits)
+        for (const int How : {ByNew, ByOpen}) {
+            SCOPED_TRACE(std::string(W.Name) + (How == ByNew ? ", New" : ", Open"));
+            NewProject();
+            D = CurDiagram;
+            BlockDelay = 100;
+            AddVariable("a", 0, "", 1);
+            TBDiagObject &B = Chain(W.Kind, W.IntStr);
+            B.UseDelay = W.Delay > 0;
+            B.Delay = W.Delay;
+            QApplication::setActiveWindow(&Main);
+            Main.ImageMain->setFocus();
+            RunProgram();
+            Ticks(2);
+            QApplication::processEvents();
+            ASSERT_TRUE(W.Window->isVisible());
+            ASSERT_EQ(QApplication::activeWindow(), W.Window);
+            const bool Counting = Message.Counting || Timer.Counting;
+            ASSERT_EQ(Counting, W.Delay > 0);
+
+            if (How == ByNew) {
+                Dialogs.Answers = {false};
+                Main.BitBtn4Click();
+            } else {
+                for (const std::string &Refused : {Gone, Foreign}) {
+                    Dialogs.Files = {Refused};
+                    Main.BitBtn10Click();
+                }
+            }
+            EXPECT_EQ(CurDiagram, D);
+            EXPECT_EQ(D->EditState, esRunning);
+            EXPECT_TRUE(W.Window->isVisible());
+            EXPECT_EQ(Message.Counting || Timer.Counting, Counting);
+
+            if (How == ByNew) {
+                Dialogs.Answers = {true};
+                Main.BitBtn4Click();
+                AddVariable("a", 0, "", 0);
+            } else {
+                Dialogs.Files = {Other};
+                Main.BitBtn10Click();
+            }
+            const double NewValue = How == ByNew ? 0 : 7;
+            ASSERT_EQ(GetVariableValue("a"), NewValue);
+            QApplication::processEvents();
+            EXPECT_TRUE(NoneShown());
+            EXPECT_FALSE(Message.Counting || Message.WaitFeedback || Timer.Counting);
+
+            const Lines Before = Trace();
+            Now += 1000;
+            for (const Qt::Key Key : {Qt::Key_5, Qt::Key_5, Qt::Key_Return}) {
+                QWidget *Keyboard = QApplication::focusWidget();
+                QTest::keyClick(Keyboard ? Keyboard : &Main, Key);
+            }
+            for (int I = 0; I < 2 * W.Delay + 2; ++I) {
+                Message.Timer1Timer();
+                Timer.Timer1Timer();
+            }
+            Ticks(10);
+            EXPECT_EQ(GetVariableValue("a"), NewValue);
+            EXPECT_EQ(CurDiagram->EditState, esStopped);
+            EXPECT_EQ(Trace(), Before);
+            EXPECT_TRUE(NoneShown());
+        }
+}
+
+// The run goes on while "Создать" asks its question, and reaches an input
+// window, which waits behind the question. OK replaces the project: the
+// window stays unshown once the question has closed.
+TEST_F(RunWindows, ARunWindowWaitingBehindTheNewProjectQuestionStaysUnshown)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    Main.show();
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    RunProgram();
+    bool Answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *Box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(Box, nullptr);
+        EXPECT_EQ(Box->text().toStdString(), "Создать новую программу? Текущая будет удалена!");
+        Ticks(1);
+        EXPECT_EQ(Trace().back(), "Input");
+        EXPECT_FALSE(Input.isVisible());
+        Answered = true;
+        Box->button(QMessageBox::Ok)->click();
+    });
+    Main.BitBtn4Click();
+    EXPECT_TRUE(Answered);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(CurDiagram->ObjectsInUse(), 0);
+    EXPECT_FALSE(Input.isVisible());
+    SetDialogs(&Dialogs);
 }
 
 TEST_F(RunWindows, AWindowResumesItsOwnPausedRunOnlyThroughStart)
