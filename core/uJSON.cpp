@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -218,22 +219,46 @@ private:
 // The node every EnterArray of a member that is no array holds.
 const TJSONNode EmptyArray{0, 0, 0, 0, TJSONNode::jkArray};
 
+[[noreturn]] void FailToCreate(const std::string &FileName, const std::string &Why)
+{
+    throw EInOutError("Unable to create file \"" + FileName + "\": " + Why);
+}
+
+// The file a save replaces. A symbolic link stays as the user made it: the
+// file it names (through a chain of links) is replaced, in its own folder. A
+// link that names no file yet is replaced like any name; one whose file
+// cannot be reached is left alone, as a direct write would leave it.
+std::string FileToReplace(const std::string &FileName)
+{
+    struct stat Link {};
+    if (::lstat(FileName.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+        return FileName;
+    char *Resolved = ::realpath(FileName.c_str(), nullptr);
+    if (!Resolved) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileName;
+        FailToCreate(FileName, ErrnoText());
+    }
+    std::string Target = Resolved;
+    std::free(Resolved);
+    return Target;
+}
+
 } // namespace
 
 void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
 {
-    auto Fail = [&](const std::string &Why) {
-        throw EInOutError("Unable to create file \"" + FileName + "\": " + Why);
-    };
+    auto Fail = [&](const std::string &Why) { FailToCreate(FileName, Why); };
+    const std::string Target = FileToReplace(FileName);
     struct stat Old {};
-    bool Exists = ::stat(FileName.c_str(), &Old) == 0;
+    bool Exists = ::stat(Target.c_str(), &Old) == 0;
     // A file the user may not write stays as it is, as a direct write would.
-    if (Exists && ::access(FileName.c_str(), W_OK) != 0)
+    if (Exists && ::access(Target.c_str(), W_OK) != 0)
         Fail(ErrnoText());
 
     // The temporary name is short whatever the target's name: a target whose
     // name is as long as the file system allows must still be writable.
-    const std::string Folder = FolderOf(FileName);
+    const std::string Folder = FolderOf(Target);
     std::string TempName;
     int Fd = -1;
     for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
@@ -267,7 +292,7 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
         ::unlink(TempName.c_str());
         Fail(ErrnoText());
     }
-    if (::rename(TempName.c_str(), FileName.c_str()) != 0) {
+    if (::rename(TempName.c_str(), Target.c_str()) != 0) {
         std::string Why = ErrnoText();
         ::unlink(TempName.c_str());
         Fail(Why);

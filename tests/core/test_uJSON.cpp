@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -451,6 +452,66 @@ TEST_F(JSONFiles, NameAsLongAsTheFileSystemAllowsIsSaved)
         EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+namespace {
+
+// The entries of a folder, as a count: what a save leaves behind shows in it.
+long EntriesOf(const fs::path &Folder)
+{
+    return std::distance(fs::directory_iterator(Folder), fs::directory_iterator());
+}
+
+} // namespace
+
+// A project kept in one place and reached through links: a save writes the
+// file the link names, in its own folder, and the links stay as they were.
+TEST_F(JSONFiles, SaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
+{
+    const fs::path Real = Dir / "real", Work = Dir / "work";
+    fs::create_directories(Real);
+    fs::create_directories(Work);
+    const fs::path Project = Real / "p.json";
+    fs::create_symlink("../real/p.json", Work / "p.json");
+    fs::create_symlink("p.json", Work / "chain.json");
+    fs::create_symlink(Project, Work / "absolute.json");
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("A", "new");
+    const std::string New = Bom + "{ \"A\" : \"new\" }\n";
+
+    for (const char *Link : {"p.json", "chain.json", "absolute.json"}) {
+        const fs::path Through = Work / Link;
+        const fs::path Names = fs::read_symlink(Through);
+        WriteBytes(Project, "old");
+        ::chmod(Project.c_str(), 0640);
+        Doc.SaveToFile(Through.string());
+        ASSERT_TRUE(fs::is_symlink(Through)) << Link;
+        EXPECT_EQ(fs::read_symlink(Through), Names) << Link;
+        EXPECT_EQ(ReadBytes(Project), New) << Link;
+        struct stat St {};
+        ASSERT_EQ(::stat(Project.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 07777, 0640u) << Link;
+        EXPECT_EQ(EntriesOf(Real), 1) << Link;
+        EXPECT_EQ(EntriesOf(Work), 3) << Link;
+
+        // A save that fails leaves the file and the link as they were.
+        WriteBytes(Project, "old");
+        {
+            TFileSizeLimit DiskFull(4);
+            EXPECT_THROW(Doc.SaveToFile(Through.string()), EInOutError) << Link;
+        }
+        EXPECT_EQ(ReadBytes(Project), "old") << Link;
+        EXPECT_EQ(fs::read_symlink(Through), Names) << Link;
+        EXPECT_EQ(EntriesOf(Real), 1) << Link;
+    }
+
+    // A link that names no file yet is saved over, as any name is.
+    fs::create_symlink("../real/new.json", Work / "new.json");
+    Doc.SaveToFile((Work / "new.json").string());
+    EXPECT_FALSE(fs::is_symlink(Work / "new.json"));
+    EXPECT_EQ(ReadBytes(Work / "new.json"), New);
+    EXPECT_FALSE(fs::exists(Real / "new.json"));
 }
 
 namespace {
