@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,13 +163,11 @@ TEST_F(LogFiles, AFileThatCannotBeOpenedIsReportedOnceAndTriedAgain)
 namespace {
 
 // Runs Write here, or in a child process under a user who may write the log
-// but not read it; whether it ran without a failed expectation.
-bool WrittenBy(bool WriteOnly, const std::string &Log, const std::function<void()> &Write)
+// but not read it; what Write gives back.
+bool WrittenBy(bool WriteOnly, const std::string &Log, const std::function<bool()> &Write)
 {
-    if (!WriteOnly) {
-        Write();
-        return !::testing::Test::HasFailure();
-    }
+    if (!WriteOnly)
+        return Write();
     const uid_t User = 1234;
     if (::chown(FolderOf(Log).c_str(), User, User) != 0 || ::chown(Log.c_str(), User, User) != 0 ||
         ::chmod(Log.c_str(), 0200) != 0)
@@ -177,8 +176,7 @@ bool WrittenBy(bool WriteOnly, const std::string &Log, const std::function<void(
     if (Child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
             ::_exit(2);
-        Write();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        ::_exit(Write() ? 0 : 1);
     }
     int Status = 0;
     return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
@@ -195,14 +193,14 @@ TEST_F(LogFiles, AnEntryCutShortLeavesTheNextEntryOnALineOfItsOwn)
     const std::string OtherCopys = "12/13/26 16:08:57 B line 5"; // another copy's entry, cut short
     const struct {
         const char *What;
-        bool WriteOnly; // the writer may write the log but not read it
-        rlim_t Room;    // what the disk takes of the entry that fills it
-        std::string Fragment; // written by another copy before the entry that fills the disk
-        size_t CutLength;     // what is left of a cut entry, as a line of its own; 0 for none
+        bool WriteOnly;             // the writer may write the log but not read it
+        std::optional<rlim_t> Room; // what the disk takes of the entry that fills it; none: it never fills
+        std::string Fragment;       // written by another copy after the first entry
+        size_t CutLength;           // what is left of a cut entry, as a line of its own; 0 for none
     } Cases[] = {
         {"cut midway", false, 6, "", 6},
         {"nothing written", false, 0, "", 0},
-        {"another copy's line cut short", false, 0, OtherCopys, OtherCopys.size()},
+        {"another copy's line cut short", false, std::nullopt, OtherCopys, OtherCopys.size()},
         {"cut midway, the log write-only", true, 6, "", 6},
     };
     ActsLogOn = true;
@@ -217,18 +215,22 @@ TEST_F(LogFiles, AnEntryCutShortLeavesTheNextEntryOnALineOfItsOwn)
         EXPECT_TRUE(WrittenBy(C.WriteOnly, Log, [&] {
             LogAction("Start Program");
             std::ofstream(Log, std::ios::app) << C.Fragment;
-            {
-                TFileSizeLimit DiskFull(static_cast<rlim_t>(fs::file_size(Log)) + C.Room);
+            if (C.Room) {
+                TFileSizeLimit DiskFull(static_cast<rlim_t>(fs::file_size(Log)) + *C.Room);
                 LogAction("Pause Program");
                 LogAction("Stop Program");
             }
-            EXPECT_EQ(UI.Errors.size(), 1u);
+            const bool ReportedOnce = UI.Errors.size() == (C.Room ? 1u : 0u);
             LogAction("Start Program");
             CloseLogs();
-        })) << C.What;
+            return ReportedOnce;
+        })) << C.What << ": a full disk is reported once";
         ::chmod(Log.c_str(), 0600);
         const auto Lines = ReadLines(Log);
-        ASSERT_EQ(Lines.size(), C.CutLength ? 3u : 2u) << C.What;
+        const size_t Expected = C.CutLength ? 3 : 2;
+        EXPECT_EQ(Lines.size(), Expected) << C.What;
+        if (Lines.size() != Expected)
+            continue;
         EXPECT_EQ(AfterStamp(Lines.front()), " Start Program") << C.What;
         if (C.CutLength) {
             EXPECT_EQ(Lines[1].size(), C.CutLength) << C.What;
