@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -218,27 +219,69 @@ private:
 // The node every EnterArray of a member that is no array holds.
 const TJSONNode EmptyArray{0, 0, 0, 0, TJSONNode::jkArray};
 
+[[noreturn]] void FailToCreate(const std::string &FileName, const std::string &Why)
+{
+    throw EInOutError("Unable to create file \"" + FileName + "\": " + Why);
+}
+
+// The file a save replaces. A symbolic link stays as the user made it: the
+// file it names (through a chain of links) is replaced, in its own folder. A
+// link that names no file yet is replaced like any name; one whose file
+// cannot be reached is left alone, as a direct write would leave it.
+std::string FileToReplace(const std::string &FileName)
+{
+    struct stat Link {};
+    if (::lstat(FileName.c_str(), &Link) != 0 || !S_ISLNK(Link.st_mode))
+        return FileName;
+    char *Resolved = ::realpath(FileName.c_str(), nullptr);
+    if (!Resolved) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return FileName;
+        FailToCreate(FileName, ErrnoText());
+    }
+    std::string Target = Resolved;
+    std::free(Resolved);
+    return Target;
+}
+
+// Gives the new file the old one's owner and group where this process may:
+// only root may give a file away, but anyone may keep a group he belongs to.
+// Returns the mode the new file takes: the old one's, except that a group
+// that could not be kept gains no right by the change: its bits become the
+// others', without the set-group bit. (The system itself drops the
+// set-user bit when a saver who is not the owner writes the file.)
+mode_t KeepOwnership(int Fd, const struct stat &Old)
+{
+    if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0)
+        ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid);
+    mode_t Mode = Old.st_mode & 07777;
+    struct stat New {};
+    if (::fstat(Fd, &New) != 0 || New.st_gid != Old.st_gid)
+        Mode = (Mode & ~mode_t(S_ISGID | S_IRWXG)) | ((Mode & S_IRWXO) << 3);
+    return Mode;
+}
+
 } // namespace
 
 void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
 {
-    auto Fail = [&](const std::string &Why) {
-        throw EInOutError("Unable to create file \"" + FileName + "\": " + Why);
-    };
+    auto Fail = [&](const std::string &Why) { FailToCreate(FileName, Why); };
+    const std::string Target = FileToReplace(FileName);
     struct stat Old {};
-    bool Exists = ::stat(FileName.c_str(), &Old) == 0;
+    bool Exists = ::stat(Target.c_str(), &Old) == 0;
     // A file the user may not write stays as it is, as a direct write would.
-    if (Exists && ::access(FileName.c_str(), W_OK) != 0)
+    if (Exists && ::access(Target.c_str(), W_OK) != 0)
         Fail(ErrnoText());
 
     // The temporary name is short whatever the target's name: a target whose
-    // name is as long as the file system allows must still be writable.
-    const std::string Folder = FolderOf(FileName);
+    // name is as long as the file system allows must still be writable. It
+    // stays private until it has the target's owner and mode.
+    const std::string Folder = FolderOf(Target);
     std::string TempName;
     int Fd = -1;
     for (int Try = 0; Try < 100 && Fd < 0; ++Try) {
         TempName = Folder + ".devavez-" + std::to_string(::getpid()) + "-" + std::to_string(Try) + ".tmp";
-        Fd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        Fd = ::open(TempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Exists ? 0600 : 0666);
         if (Fd < 0 && errno != EEXIST)
             break;
     }
@@ -250,7 +293,7 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
         ::unlink(TempName.c_str());
         Fail(Why);
     };
-    if (Exists && ::fchmod(Fd, Old.st_mode & 07777) != 0)
+    if (Exists && ::fchmod(Fd, KeepOwnership(Fd, Old)) != 0)
         Abandon(ErrnoText());
     size_t Done = 0;
     while (Done < Bytes.size()) {
@@ -267,7 +310,7 @@ void WriteFileReplacing(const std::string &FileName, const std::string &Bytes)
         ::unlink(TempName.c_str());
         Fail(ErrnoText());
     }
-    if (::rename(TempName.c_str(), FileName.c_str()) != 0) {
+    if (::rename(TempName.c_str(), Target.c_str()) != 0) {
         std::string Why = ErrnoText();
         ::unlink(TempName.c_str());
         Fail(Why);

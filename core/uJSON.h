@@ -124,5 +124,7 @@ using TPJSONDoc = TJSONDoc *;
 
 // Writes Bytes to FileName through a temporary file in the same folder that
 // replaces the target only once it is complete on disk, so that a failed
-// write leaves the previous file as it was. Raises EInOutError on failure.
+// write leaves the previous file as it was. A symbolic link stays a link: the
+// file it names is replaced. The new file keeps the old one's mode, group and
+// owner as far as the process may set them. Raises EInOutError on failure.
 void WriteFileReplacing(const std::string &FileName, const std::string &Bytes);

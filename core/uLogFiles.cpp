@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +49,7 @@ struct TLog {
     TxtFile &File;
     const char *Separator; // between the time stamp and the message
     bool Reported = false;
+    bool LastCut = false; // the last write failed, perhaps midway through its line
 };
 
 TLog ActsLog{ActsLogOn, ActsLogName, ActsLogExt, ActsLogFile, " "};
@@ -59,6 +62,43 @@ void ReportLog(TLog &Log, const std::string &Text)
     Log.Reported = true;
     if (CoreUI)
         CoreUI->ShowError(Text);
+}
+
+enum class TFileEnd { LineEnd, InsideALine, Unknown };
+
+// How the file being written ends. Only a file on disk can end inside a line;
+// the writer may be unable to read it, so it is read through a descriptor of
+// its own, which reaches the same file even after a rename.
+TFileEnd FileEnd(std::FILE *File)
+{
+    const int Fd = ::fileno(File);
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0)
+        return TFileEnd::Unknown;
+    if (!S_ISREG(St.st_mode) || St.st_size == 0)
+        return TFileEnd::LineEnd;
+    const std::string Self = "/proc/self/fd/" + std::to_string(Fd);
+    const int Reader = ::open(Self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (Reader < 0)
+        return TFileEnd::Unknown;
+    char Last = 0;
+    const bool Read = ::pread(Reader, &Last, 1, St.st_size - 1) == 1;
+    ::close(Reader);
+    return !Read ? TFileEnd::Unknown : Last == '\n' ? TFileEnd::LineEnd : TFileEnd::InsideALine;
+}
+
+// An entry is a whole line or none. A write the disk cut short leaves part of
+// its line; the next entry then starts on a line of its own, whichever copy
+// of the program cut it (several may append to one log). The part stays where
+// it is: cutting the file back could take lines other copies wrote since.
+bool NeedsLineBreak(const TLog &Log)
+{
+    switch (FileEnd(Log.File.FileVar)) {
+    case TFileEnd::LineEnd: return false;
+    case TFileEnd::InsideALine: return true;
+    case TFileEnd::Unknown: break;
+    }
+    return Log.LastCut;
 }
 
 void WriteLog(TLog &Log, const std::string &Message)
@@ -77,8 +117,11 @@ void WriteLog(TLog &Log, const std::string &Message)
         }
     }
     try {
-        Log.File.WriteLine(DateTimeStamp() + Log.Separator + Message);
+        const char *Start = NeedsLineBreak(Log) ? "\n" : "";
+        Log.File.WriteLine(Start + DateTimeStamp() + Log.Separator + Message);
+        Log.LastCut = false;
     } catch (const std::exception &E) {
+        Log.LastCut = true;
         ReportLog(Log, "Не удалось записать в файл журнала \"" + Log.File.FileName + "\": " + E.what());
     }
 }

@@ -21,7 +21,8 @@ std::string LogFileName(const std::string &Name, const std::string &Ext);
 
 // One line with the date and time in the log when its switch is on. A log
 // whose file cannot be opened or written is reported once per run, through
-// the user interface, and its opening is tried again at the next line.
+// the user interface, and its opening is tried again at the next line. A line
+// a full disk cut short stays as it is; the next starts on a line of its own.
 void LogAction(const std::string &Message);
 void LogEvent(const std::string &Message);
 // Closes both logs; the next line opens them again under the name of that

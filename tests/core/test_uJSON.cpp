@@ -6,10 +6,13 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "FileSizeLimit.h"
 #include "uJSON.h"
@@ -451,6 +454,137 @@ TEST_F(JSONFiles, NameAsLongAsTheFileSystemAllowsIsSaved)
         EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n");
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+}
+
+namespace {
+
+// The entries of a folder, as a count: what a save leaves behind shows in it.
+long EntriesOf(const fs::path &Folder)
+{
+    return std::distance(fs::directory_iterator(Folder), fs::directory_iterator());
+}
+
+} // namespace
+
+// A project kept in one place and reached through links: a save writes the
+// file the link names, in its own folder, and the links stay as they were.
+TEST_F(JSONFiles, SaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
+{
+    const fs::path Real = Dir / "real", Work = Dir / "work";
+    fs::create_directories(Real);
+    fs::create_directories(Work);
+    const fs::path Project = Real / "p.json";
+    fs::create_symlink("../real/p.json", Work / "p.json");
+    fs::create_symlink("p.json", Work / "chain.json");
+    fs::create_symlink(Project, Work / "absolute.json");
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("A", "new");
+    const std::string New = Bom + "{ \"A\" : \"new\" }\n";
+
+    for (const char *Link : {"p.json", "chain.json", "absolute.json"}) {
+        const fs::path Through = Work / Link;
+        const fs::path Names = fs::read_symlink(Through);
+        WriteBytes(Project, "old");
+        ::chmod(Project.c_str(), 0640);
+        Doc.SaveToFile(Through.string());
+        ASSERT_TRUE(fs::is_symlink(Through)) << Link;
+        EXPECT_EQ(fs::read_symlink(Through), Names) << Link;
+        EXPECT_EQ(ReadBytes(Project), New) << Link;
+        struct stat St {};
+        ASSERT_EQ(::stat(Project.c_str(), &St), 0);
+        EXPECT_EQ(St.st_mode & 07777, 0640u) << Link;
+        EXPECT_EQ(EntriesOf(Real), 1) << Link;
+        EXPECT_EQ(EntriesOf(Work), 3) << Link;
+
+        // A save that fails leaves the file and the link as they were.
+        WriteBytes(Project, "old");
+        {
+            TFileSizeLimit DiskFull(4);
+            EXPECT_THROW(Doc.SaveToFile(Through.string()), EInOutError) << Link;
+        }
+        EXPECT_EQ(ReadBytes(Project), "old") << Link;
+        EXPECT_EQ(fs::read_symlink(Through), Names) << Link;
+        EXPECT_EQ(EntriesOf(Real), 1) << Link;
+    }
+
+    // A link that names no file yet is saved over, as any name is.
+    fs::create_symlink("../real/new.json", Work / "new.json");
+    Doc.SaveToFile((Work / "new.json").string());
+    EXPECT_FALSE(fs::is_symlink(Work / "new.json"));
+    EXPECT_EQ(ReadBytes(Work / "new.json"), New);
+    EXPECT_FALSE(fs::exists(Real / "new.json"));
+}
+
+namespace {
+
+// Runs Save in a child process under the user Uid of group Gid, member also
+// of Groups; whether it saved.
+bool SavedAs(uid_t Uid, gid_t Gid, const std::vector<gid_t> &Groups, const std::function<void()> &Save)
+{
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (::setgroups(Groups.size(), Groups.data()) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
+            ::_exit(2);
+        try {
+            Save();
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int Status = 0;
+    return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+} // namespace
+
+// A project in a folder shared by a group: whoever saves it, the group's
+// members can still write it. Only root may give a file away, so a member of
+// the group becomes its owner; an owner outside the group cannot keep the
+// group, and then the group he gives it has no more rights than anyone.
+TEST_F(JSONFiles, SaveKeepsTheGroupAndTheOwnerWhereTheSaverMaySetThem)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users and groups takes root";
+    const uid_t Owner = 1234, Member = 1235;
+    const gid_t Staff = 50, OwnersGroup = 1234, MembersGroup = 1235;
+    // The shared folder: its owner and the group may write in it, without the set-group bit.
+    ASSERT_EQ(::chown(Dir.c_str(), Owner, Staff), 0);
+    ASSERT_EQ(::chmod(Dir.c_str(), 0775), 0);
+    const fs::path File = Dir / "p.json";
+    const struct {
+        const char *Who;
+        uid_t Uid;
+        gid_t Gid;
+        std::vector<gid_t> Groups;
+        mode_t Mode;
+        uid_t NewUid;
+        gid_t NewGid;
+        mode_t NewMode;
+    } Cases[] = {
+        {"root", 0, 0, {0}, 0664, Owner, Staff, 0664},
+        {"a member of the group", Member, MembersGroup, {Staff}, 0664, Member, Staff, 0664},
+        {"a member, the file set-user-id", Member, MembersGroup, {Staff}, 04664, Member, Staff, 0664},
+        {"the owner outside the group", Owner, OwnersGroup, {}, 0664, Owner, OwnersGroup, 0644},
+        {"the owner outside the group, set-group-id", Owner, OwnersGroup, {}, 02660, Owner, OwnersGroup, 0600},
+    };
+    TJSONDoc Doc;
+    Doc.Init();
+    Doc.AddPair("A", "1");
+    for (const auto &C : Cases) {
+        WriteBytes(File, "old");
+        ASSERT_EQ(::chown(File.c_str(), Owner, Staff), 0);
+        ASSERT_EQ(::chmod(File.c_str(), C.Mode), 0);
+        EXPECT_TRUE(SavedAs(C.Uid, C.Gid, C.Groups, [&] { Doc.SaveToFile(File.string()); })) << C.Who;
+        EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n") << C.Who;
+        struct stat St {};
+        ASSERT_EQ(::stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_uid, C.NewUid) << C.Who;
+        EXPECT_EQ(St.st_gid, C.NewGid) << C.Who;
+        EXPECT_EQ(St.st_mode & 07777, C.NewMode) << C.Who;
+        EXPECT_EQ(EntriesOf(Dir), 1) << C.Who;
+    }
 }
 
 namespace {

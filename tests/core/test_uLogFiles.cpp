@@ -4,11 +4,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "FakeCoreUI.h"
+#include "FileSizeLimit.h"
 #include "uBDiag.h"
 #include "uKDSCore.h"
 #include "uLogFiles.h"
@@ -17,6 +25,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string ReadBytes(const std::string &FileName)
+{
+    std::ifstream In(FileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
 
 std::vector<std::string> ReadLines(const std::string &FileName)
 {
@@ -144,6 +158,86 @@ TEST_F(LogFiles, AFileThatCannotBeOpenedIsReportedOnceAndTriedAgain)
     const auto Lines = ReadLines(Dir + "/missing/acts.log");
     ASSERT_EQ(Lines.size(), 1u);
     EXPECT_EQ(AfterStamp(Lines[0]), " Stop Program");
+}
+
+namespace {
+
+// Runs Write here, or in a child process under a user who may write the log
+// but not read it; what Write gives back.
+bool WrittenBy(bool WriteOnly, const std::string &Log, const std::function<bool()> &Write)
+{
+    if (!WriteOnly)
+        return Write();
+    const uid_t User = 1234;
+    if (::chown(FolderOf(Log).c_str(), User, User) != 0 || ::chown(Log.c_str(), User, User) != 0 ||
+        ::chmod(Log.c_str(), 0200) != 0)
+        return false;
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
+            ::_exit(2);
+        ::_exit(Write() ? 0 : 1);
+    }
+    int Status = 0;
+    return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+} // namespace
+
+// An entry is a whole line or none: what a full disk cut off an entry stays a
+// line of its own, and the next entry, once there is room, starts on the next
+// line, whether this program or another copy writing the same log cut it.
+TEST_F(LogFiles, AnEntryCutShortLeavesTheNextEntryOnALineOfItsOwn)
+{
+    const std::string Log = Dir + "/acts.log";
+    const std::string OtherCopys = "12/13/26 16:08:57 B line 5"; // another copy's entry, cut short
+    const struct {
+        const char *What;
+        bool WriteOnly;             // the writer may write the log but not read it
+        std::optional<rlim_t> Room; // what the disk takes of the entry that fills it; none: it never fills
+        std::string Fragment;       // written by another copy after the first entry
+        size_t CutLength;           // what is left of a cut entry, as a line of its own; 0 for none
+    } Cases[] = {
+        {"cut midway", false, 6, "", 6},
+        {"nothing written", false, 0, "", 0},
+        {"another copy's line cut short", false, std::nullopt, OtherCopys, OtherCopys.size()},
+        {"cut midway, the log write-only", true, 6, "", 6},
+    };
+    ActsLogOn = true;
+    ActsLogName = "\\acts";
+    for (const auto &C : Cases) {
+        if (C.WriteOnly && ::geteuid() != 0)
+            continue; // taking another user's part takes root
+        CloseLogs();
+        ResetLogReports();
+        UI.Errors.clear();
+        std::ofstream(Log, std::ios::trunc) << "";
+        EXPECT_TRUE(WrittenBy(C.WriteOnly, Log, [&] {
+            LogAction("Start Program");
+            std::ofstream(Log, std::ios::app) << C.Fragment;
+            if (C.Room) {
+                TFileSizeLimit DiskFull(static_cast<rlim_t>(fs::file_size(Log)) + *C.Room);
+                LogAction("Pause Program");
+                LogAction("Stop Program");
+            }
+            const bool ReportedOnce = UI.Errors.size() == (C.Room ? 1u : 0u);
+            LogAction("Start Program");
+            CloseLogs();
+            return ReportedOnce;
+        })) << C.What << ": a full disk is reported once";
+        ::chmod(Log.c_str(), 0600);
+        const auto Lines = ReadLines(Log);
+        const size_t Expected = C.CutLength ? 3 : 2;
+        EXPECT_EQ(Lines.size(), Expected) << C.What;
+        if (Lines.size() != Expected)
+            continue;
+        EXPECT_EQ(AfterStamp(Lines.front()), " Start Program") << C.What;
+        if (C.CutLength) {
+            EXPECT_EQ(Lines[1].size(), C.CutLength) << C.What;
+        }
+        EXPECT_EQ(AfterStamp(Lines.back()), " Start Program") << C.What;
+        EXPECT_EQ(ReadBytes(Log).back(), '\n') << C.What;
+    }
 }
 
 TEST_F(LogFiles, SettingsFileSetsTheTwoColoursByExactKeys)

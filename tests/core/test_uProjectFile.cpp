@@ -350,6 +350,27 @@ TEST_F(ProjectFiles, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(UI.Messages.size(), 2u);
 }
 
+// The plant's copy is kept in one place and opened through a link: Save
+// writes that copy, tells the name the user gave, and leaves the link.
+TEST_F(ProjectFiles, SaveThroughALinkWritesTheFileItNames)
+{
+    fs::create_directories(Dir / "real");
+    fs::create_directories(Dir / "work");
+    WriteBytes(Dir / "real" / "p.json", "old project");
+    fs::create_symlink("../real/p.json", Dir / "work" / "p.json");
+    FillSampleProject();
+    const std::string Before = StateText();
+    ASSERT_TRUE(SaveProject(Path("work/p.json")));
+    EXPECT_EQ(UI.Messages.back(), "Проект " + Path("work/p.json") + " сохранен");
+    EXPECT_EQ(LastProjectFile, Path("work/p.json"));
+    ASSERT_TRUE(fs::is_symlink(Dir / "work" / "p.json"));
+    EXPECT_EQ(fs::read_symlink(Dir / "work" / "p.json"), "../real/p.json");
+
+    NewProject();
+    ASSERT_TRUE(LoadProject(Path("real/p.json")));
+    EXPECT_TRUE(SameText(StateText(), Before));
+}
+
 TEST_F(ProjectFiles, MissingFileChangesNothing)
 {
     FillSampleProject();
