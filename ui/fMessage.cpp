@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "fOutput.h"
-#include "uOpcBlocks.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
 #include "uLogFiles.h"
+#include "uOpcBlocks.h"
 #include "uTextHelpers.h"
 
 TFormMessage *FormMessage = nullptr;
@@ -126,8 +126,6 @@ void TFormMessage::BitBtn1Click()
 
 void TFormMessage::Label2Click() { OpenCurrentBlockDocument(); }
 
-// A window waiting behind a modal window has not been seen: a countdown
-// that ran out meanwhile would end the wait of an alarm nobody read.
 void TFormMessage::Timer1Timer()
 {
     if (!Counting)
@@ -139,6 +137,8 @@ void TFormMessage::Timer1Timer()
         EndCountdown();
         return;
     }
+    // A window waiting behind a modal window has not been seen: a countdown
+    // that ran out meanwhile would end the wait of an alarm nobody read.
     if (WaitsToAppear())
         return;
     // A wait that reads again at every tick (a delay of 0 or less, a read
