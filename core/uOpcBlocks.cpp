@@ -80,13 +80,17 @@ public:
 };
 
 // The line under an error's own text that says where it happened: the
-// server entry with its address, the tag and the variable.
+// server entry with its address and the tag; an OPC block adds the variable.
+std::string PlaceOfTag(int32_t Server, const std::string &Tag)
+{
+    const TServerProp &Entry = *Servers[Server];
+    const std::string Address = Entry.IP.empty() ? Entry.URL : Entry.URL + ", " + Entry.IP;
+    return "Сервер \"" + Entry.Name + "\" (" + Address + "), тег \"" + Tag + "\"";
+}
+
 std::string PlaceOf(const TOpcEntry &E)
 {
-    const TServerProp &Server = *Servers[E.Server];
-    const std::string Address = Server.IP.empty() ? Server.URL : Server.URL + ", " + Server.IP;
-    return "Сервер \"" + Server.Name + "\" (" + Address + "), тег \"" + Links[E.Link]->Tag + "\", переменная \"" +
-           Vars[E.Var]->Name + "\"";
+    return PlaceOfTag(E.Server, Links[E.Link]->Tag) + ", переменная \"" + Vars[E.Var]->Name + "\"";
 }
 
 [[noreturn]] void FailAt(const TOpcEntry &E, const std::string &What)
@@ -94,16 +98,56 @@ std::string PlaceOf(const TOpcEntry &E)
     throw std::runtime_error(What + "\n" + PlaceOf(E));
 }
 
-// Runs one server call or conversion for an entry; what it raises leaves with
-// the entry's place added, its own text first.
+// Runs one server call or conversion; what it raises leaves with the place
+// added, its own text first.
 template <class TAction>
-auto AtEntry(const TOpcEntry &E, TAction Action)
+auto AtPlace(const std::string &Place, TAction Action)
 {
     try {
         return Action();
     } catch (const std::exception &Error) {
-        FailAt(E, Error.what());
+        throw std::runtime_error(std::string(Error.what()) + "\n" + Place);
     }
+}
+
+template <class TAction>
+auto AtEntry(const TOpcEntry &E, TAction Action)
+{
+    return AtPlace(PlaceOf(E), Action);
+}
+
+// A one-shot access to a valve's tag. Only a server entry found by name is
+// ever reached: without one nothing happens, and there is no place to name.
+template <class TAction>
+auto AtValveTag(const std::string &Server, const std::string &Tag, TAction Action)
+{
+    const int32_t Entry = FindServer(Server);
+    return Entry < 0 ? Action() : AtPlace(PlaceOfTag(Entry, Tag), Action);
+}
+
+// What the trace adds to a value the server did not take, by the link's
+// state; a value without an answer may have reached the plant all the same.
+const char *const NoAnswerText = "нет ответа сервера: значение могло быть записано";
+
+std::string UntakenNote(uint8_t State)
+{
+    return State == 5 ? std::string(" (") + NoAnswerText + ")" : " (не записано)";
+}
+
+std::string WriteFailure(uint8_t State)
+{
+    const std::string Failure = "Ошибка при записи переменной OPC: ";
+    if (State == 3)
+        return Failure + "сервер не разрешает запись";
+    return Failure + (State == 5 ? NoAnswerText : "значение не записано");
+}
+
+std::string ReadFailure(uint8_t State)
+{
+    const std::string Failure = "Ошибка при чтении переменной OPC: ";
+    if (State == 4)
+        return Failure + "сервер не разрешает чтение";
+    return Failure + (State == 5 ? "нет ответа сервера" : "значение не получено");
 }
 
 // "-" is the server layer's word for a value that did not arrive. The
@@ -114,8 +158,7 @@ void ReadItem(TServerOPC &Connection, int32_t Item, const TOpcEntry &E)
     const std::string Text = AtEntry(E, [&] { return Connection.ReadVar(Item); });
     if (Text == "-") {
         AddTraceLine(Var.Name + " = -");
-        FailAt(E, Links[E.Link]->State == 4 ? "Ошибка при чтении переменной OPC: сервер не разрешает чтение"
-                                            : "Ошибка при чтении переменной OPC: значение не получено");
+        FailAt(E, ReadFailure(Links[E.Link]->State));
     }
     Var.Value = AtEntry(E, [&] { return TextToFloat(Text); });
     AddTraceLine(Var.Name + " = " + FloatToText(Var.Value));
@@ -125,7 +168,7 @@ void ReadItem(TServerOPC &Connection, int32_t Item, const TOpcEntry &E)
 // (a read-only node, a node that is not there) must not read as done.
 void TraceWrite(const TVar &Var, const std::string &Text, const TLink &Link)
 {
-    AddTraceLine(Var.Name + " = " + Text + (Link.State == 0 ? "" : " (не записано)"));
+    AddTraceLine(Var.Name + " = " + Text + (Link.State == 0 ? "" : UntakenNote(Link.State)));
 }
 
 // The plant did not get the value of the first refused write: the step fails there.
@@ -134,8 +177,7 @@ void FailAtRefusedWrite(const std::vector<const TOpcEntry *> &Items)
     for (const TOpcEntry *E : Items) {
         const uint8_t State = Links[E->Link]->State;
         if (State != 0)
-            FailAt(*E, State == 3 ? "Ошибка при записи переменной OPC: сервер не разрешает запись"
-                                  : "Ошибка при записи переменной OPC: значение не записано");
+            FailAt(*E, WriteFailure(State));
     }
 }
 
@@ -187,6 +229,18 @@ void TransferServer(int32_t Server, const std::vector<TOpcEntry> &Entries, bool 
         ReadItem(Connection, Item, *Items[size_t(Item)]);
 }
 
+// A valve's command (lines 0 to 2) that the plant did not take fails the
+// step: the run must not go on, or wait for a feedback, as if the valve had
+// moved. A server name that no entry has writes nothing, as before.
+void CommandValve(const std::vector<std::string> &L)
+{
+    const uint8_t State = AtValveTag(L[0], L[1], [&] { return WriteTag(L[0], L[1], L[2]); });
+    if (State == 0 || State == 255)
+        return;
+    AddTraceLine(L[1] + " = " + L[2] + UntakenNote(State));
+    throw std::runtime_error(WriteFailure(State) + "\n" + PlaceOfTag(FindServer(L[0]), L[1]));
+}
+
 // Shut-off valve and valve with feedback: the command, then the wait in the
 // message window while the feedback differs from the expected text.
 void ExecValveWithFeedback(const char *Trace, int32_t Icon, const char *Caption)
@@ -197,8 +251,8 @@ void ExecValveWithFeedback(const char *Trace, int32_t Icon, const char *Caption)
         return;
     if (CoreUI)
         CoreUI->PrepareMessageWindow(Icon, Caption, Block.VisStr);
-    WriteTag(L[0], L[1], L[2]);
-    if (ReadTag(L[0], L[3]) == L[4])
+    CommandValve(L);
+    if (ReadValveFeedback(L[0], L[3]) == L[4])
         return;
     ContinueFlag = false;
     if (CoreUI) {
@@ -244,5 +298,10 @@ void ExecValveNoFeedback()
     const TBDiagObject &Block = Enter("Клапан б/о");
     const std::vector<std::string> &L = Block.IntStr;
     if (L.size() >= 5)
-        WriteTag(L[0], L[1], L[2]);
+        CommandValve(L);
+}
+
+std::string ReadValveFeedback(const std::string &Server, const std::string &Tag)
+{
+    return AtValveTag(Server, Tag, [&] { return ReadTag(Server, Tag); });
 }

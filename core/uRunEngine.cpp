@@ -212,6 +212,11 @@ bool EndShowing(uint64_t Token)
     return true;
 }
 
+bool RunWaitsFor(uint64_t Token)
+{
+    return CurDiagram && CurDiagram->EditState != esStopped && Token != 0 && Token == AwaitedShowing;
+}
+
 TNextStep NextStepRule(int32_t Kind)
 {
     const auto It = KindRules().find(Kind);

@@ -25,6 +25,9 @@ constexpr int32_t esPaused = 31;
 uint64_t BeginShowing();
 // True when the run still waits for the showing of Token; the wait ends here.
 bool EndShowing(uint64_t Token);
+// True while the run, running or paused, still waits for the showing of
+// Token; after Stop, or once a new run has begun, it waits for none.
+bool RunWaitsFor(uint64_t Token);
 
 // Whether a step after a block of some kind is scheduled: always; only when
 // the block left ContinueFlag set (it opened no run-time window); or never

@@ -101,17 +101,21 @@ public:
 
 } // namespace
 
-void WriteTag(const std::string &ServerName, const std::string &Tag, const std::string &Value)
+uint8_t WriteTag(const std::string &ServerName, const std::string &Tag, const std::string &Value)
 {
     const int32_t Entry = FindServer(ServerName);
     if (Entry < 0)
-        return;
+        return 255;
     TOneShot Access(Entry, Tag, ld_ToOPC);
     if (!Access.Server)
-        return;
+        return 255;
     Access.Server->Connect();
     Access.Server->AddVar(&Access.Link);
     Access.Server->WriteVar(0, Value);
+    // The server's answer is known once the write is sent; freeing the
+    // connection marks the link as without transfer.
+    Access.Server->SendWrites();
+    return Access.Link.State;
 }
 
 std::string ReadTag(const std::string &ServerName, const std::string &Tag)

@@ -35,6 +35,9 @@ std::string ServerStatusText(TServerStatus Status);
 std::unique_ptr<TServerOPC> CreateServer(int32_t Index);
 // Both do nothing (ReadTag gives "") when no entry has the name or its
 // protocol has no connection class; transfer errors pass to the caller.
-void WriteTag(const std::string &ServerName, const std::string &Tag, const std::string &Value);
+// WriteTag gives what became of the value, as a link's State says it (0 the
+// server took it, 3 refused, 5 no answer in time, 2 not written otherwise),
+// 255 when it did nothing.
+uint8_t WriteTag(const std::string &ServerName, const std::string &Tag, const std::string &Value);
 // "-" when the tag cannot be read.
 std::string ReadTag(const std::string &ServerName, const std::string &Tag);

@@ -4,7 +4,7 @@
 //
 // Value is text: "-" for no value, the value itself, or "(" value ")" for a
 // value that is no longer live. State: 255 no transfer, 0 done, 2 failed,
-// 3 not writable, 4 not readable.
+// 3 not writable, 4 not readable, 5 no answer from the server in time.
 #include <charconv>
 #include <cstdint>
 #include <string>

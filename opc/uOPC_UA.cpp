@@ -341,7 +341,20 @@ void WriteValuesOf(UA_Client *Client, const std::vector<TOPCUAVar *> &Vars)
     });
 }
 
+// The link's state after a failed request: no answer, else Refused's own
+// state (a refusal the caller names) or 2.
+uint8_t FailedState(uint32_t Status, uint32_t Refusal, uint8_t Refused)
+{
+    if (NoAnswer(Status)) return 5;
+    return Status == Refusal ? Refused : 2;
+}
+
 } // namespace
+
+bool NoAnswer(uint32_t Status)
+{
+    return Status == BadTimeout || Status == BadRequestTimeout;
+}
 
 // ---------------------------------------------------------------------------
 // TOPCUAVar
@@ -395,7 +408,7 @@ void TOPCUAVar::TakeType(uint32_t TypeStatus, const UA_Variant *TypeValue, const
          TypeValue->arrayLength != 0))
         LastStatus = UA_STATUSCODE_BADUNEXPECTEDERROR;
     if (LastStatus != UA_STATUSCODE_GOOD) {
-        Link->State = 2;
+        Link->State = NoAnswer(LastStatus) ? 5 : 2;
         return;
     }
     Active = true;
@@ -428,7 +441,7 @@ bool TOPCUAVar::Read(std::string &Text)
     Fetched = false;
     if (LastStatus != UA_STATUSCODE_GOOD) {
         ReleaseValue();
-        Link->State = LastStatus == BadNotReadable ? 4 : 2;
+        Link->State = FailedState(LastStatus, BadNotReadable, 4);
         return false;
     }
     Link->State = 0;
@@ -462,7 +475,7 @@ void TOPCUAVar::TakeWriteStatus(uint32_t Status)
     LastStatus = Status;
     if (LastStatus != UA_STATUSCODE_GOOD) {
         Link->Value = "(" + Link->Value + ")";
-        Link->State = LastStatus == BadNotWritable ? 3 : 2;
+        Link->State = FailedState(LastStatus, BadNotWritable, 3);
         return;
     }
     Link->State = 0;

@@ -21,6 +21,12 @@ constexpr int16_t DataTypeVariant = 23;
 
 constexpr uint32_t BadNotReadable = 0x803A0000;
 constexpr uint32_t BadNotWritable = 0x803B0000;
+constexpr uint32_t BadTimeout = 0x800A0000;        // the client's own limit passed
+constexpr uint32_t BadRequestTimeout = 0x80850000; // the request's limit passed on the way
+
+// No answer came in time: the server may yet have done what it was asked,
+// so this is no refusal.
+bool NoAnswer(uint32_t Status);
 
 class TOPCUAVar {
 public:

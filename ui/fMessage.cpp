@@ -6,11 +6,13 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "fOutput.h"
-#include "uConn.h"
 #include "uDialogs.h"
 #include "uFormKit.h"
 #include "uLogFiles.h"
+#include "uOpcBlocks.h"
 #include "uTextHelpers.h"
 
 TFormMessage *FormMessage = nullptr;
@@ -132,13 +134,24 @@ void TFormMessage::BitBtn1Click()
 
 void TFormMessage::Label2Click() { OpenCurrentBlockDocument(); }
 
-// A window waiting behind a modal window has not been seen: a countdown
-// that ran out meanwhile would end the wait of an alarm nobody read.
 void TFormMessage::Timer1Timer()
 {
-    if (!Counting || WaitsToAppear())
+    if (!Counting)
         return;
-    Label1->setText(QString::fromStdString("Осталось " + IntText(Seconds - Elapsed) + " сек"));
+    // The feedback is read for the run that commanded the valve: after Stop,
+    // or once a new run has begun, the plant is not read again.
+    if (WaitFeedback && !RunWaitsForThisShowing()) {
+        WaitFeedback = false;
+        EndCountdown();
+        return;
+    }
+    // A window waiting behind a modal window has not been seen: a countdown
+    // that ran out meanwhile would end the wait of an alarm nobody read.
+    if (WaitsToAppear())
+        return;
+    // A wait that reads again at every tick (a delay of 0 or less, a read
+    // that failed) shows 0, never a time past.
+    Label1->setText(QString::fromStdString("Осталось " + IntText(std::max(0, Seconds - Elapsed)) + " сек"));
     ++Elapsed;
     if (Elapsed <= Seconds)
         return;
@@ -160,7 +173,7 @@ void TFormMessage::ReadFeedback()
 {
     std::string Value;
     try {
-        Value = ReadTag(FeedbackServer, FeedbackTag);
+        Value = ReadValveFeedback(FeedbackServer, FeedbackTag);
     } catch (const std::exception &E) {
         // Counting stays set and Elapsed past Seconds: the next tick reads
         // again. The report does not wait, so "Далее" can end the wait meanwhile.

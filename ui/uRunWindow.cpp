@@ -357,6 +357,8 @@ void TRunWindowBase::ResumeRun()
 
 void TRunWindowBase::BeginCountdown() { CountingFor = NextShowing; }
 
+bool TRunWindowBase::RunWaitsForThisShowing() const { return RunWaitsFor(Showing); }
+
 bool TRunWindowBase::CountdownEndsThisShowing() const
 {
     return CountingFor == Showing || CountingFor == NextShowing;

@@ -84,6 +84,8 @@ protected:
     // Shown for the run but not yet seen: a modal window is open. The
     // countdowns start once the window appears.
     bool WaitsToAppear() const { return Pending; }
+    // The run, running or paused, still waits for this showing.
+    bool RunWaitsForThisShowing() const;
     // The control that takes the keyboard when the window appears: "Далее",
     // else the window itself.
     virtual void FocusFirstControl();

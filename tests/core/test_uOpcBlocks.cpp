@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeCoreUI.h"
@@ -85,6 +87,20 @@ protected:
                              const std::string &Address = Server->Url())
     {
         return "Сервер \"" + Entry + "\" (" + Address + "), тег \"" + Tag + "\", переменная \"" + Var + "\"";
+    }
+
+    // The line under a valve's failure: a valve names no variable.
+    static std::string ValvePlace(const std::string &Entry, const std::string &Tag,
+                                  const std::string &Address = Server->Url())
+    {
+        return "Сервер \"" + Entry + "\" (" + Address + "), тег \"" + Tag + "\"";
+    }
+    // A value written late reaches the server after its delay.
+    static bool LateValueArrives(UA_Int32 Value)
+    {
+        for (int I = 0; I < 100 && Server->LateValue() != Value; ++I)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Server->LateValue() == Value;
     }
 
     TBDiagObject &Chain(int32_t Kind, const Lines &IntStr = {}) { return AddTestChain(*D, Kind, IntStr); }
@@ -413,4 +429,89 @@ TEST_F(OpcBlocks, AValveWithFourLinesWritesNothing)
     }
     EXPECT_EQ(Server->Get<UA_Int32>("Int32"), -70000);
     EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+}
+
+// The client waits 500 ms for an answer. A write answered later may well have
+// been taken (the server holds it afterwards), so the run stops saying that no
+// answer came, never that the value was not written; a read says the same.
+TEST_F(OpcBlocks, AnAnswerLaterThanTheClientWaitsIsToldAsSuchAndStopsTheRun)
+{
+    const struct {
+        int32_t Kind;
+        TLinkDir Dir;
+        int WriteMs, ReadMs;
+        const char *Traced;
+        const char *Error;
+    } Cases[] = {
+        {bkOpcOutput, ld_ToOPC, 700, 0, "vb = 11 (нет ответа сервера: значение могло быть записано)",
+         "Ошибка при записи переменной OPC: нет ответа сервера: значение могло быть записано"},
+        {bkOpcInput, ld_ToVar, 0, 700, "vb = -", "Ошибка при чтении переменной OPC: нет ответа сервера"},
+    };
+    for (const auto &C : Cases) {
+        Reset();
+        Server->AnswerLate(C.WriteMs, C.ReadMs);
+        AddLinked(C.Dir, {{"S1", "vb", TextTag(TestOpcUaServer::Late), 11}});
+        Run(C.Kind, {"vb"});
+        EXPECT_EQ(UI.Errors, (Lines{std::string(C.Error) + "\n" + Place("S1", TextTag(TestOpcUaServer::Late), "vb")}))
+            << C.Kind;
+        EXPECT_EQ(UI.Trace, (Lines{"RUN", "OPC Input/Output", C.Traced, "STOP"})) << C.Kind;
+        EXPECT_EQ(GetVariableValue("vb"), 11) << C.Kind;
+        if (C.Kind == bkOpcOutput) {
+            EXPECT_TRUE(LateValueArrives(11));
+        }
+    }
+}
+
+// A valve's command the plant did not take stops the run at the valve, as an
+// OPC block's write does: no run going on as if the valve had moved, and no
+// feedback wait for a command that never went. The error names the server
+// entry, its address and the tag below its own text.
+TEST_F(OpcBlocks, AValveCommandThePlantDidNotTakeStopsTheRunAtTheValve)
+{
+    const struct {
+        int32_t Kind;
+        const char *Trace;
+    } Valves[] = {{bkValveNoFeedback, "Клапан б/о"}, {bkShutOffValve, "Отсекатель"}, {bkValveFeedback, "Клапан"}};
+    THeldPort Refusing(false); // bound, not listening: every connection is refused
+    struct TCommand {
+        const char *Entry;
+        std::string Tag;
+        const char *Value;
+        const char *Traced; // "" for no line: nothing was sent
+        const char *Error;
+    };
+    const TCommand Commands[] = {
+        {"S1", TextTag(TestOpcUaServer::ReadOnly), "7", "ns=2;s=ReadOnly = 7 (не записано)",
+         "Ошибка при записи переменной OPC: сервер не разрешает запись"},
+        {"S1", TextTag("Nowhere"), "7", "ns=2;s=Nowhere = 7 (не записано)",
+         "Ошибка при записи переменной OPC: значение не записано"},
+        {"S1", TextTag(TestOpcUaServer::Late), "11",
+         "ns=2;s=Late = 11 (нет ответа сервера: значение могло быть записано)",
+         "Ошибка при записи переменной OPC: нет ответа сервера: значение могло быть записано"},
+        {"Down", TextTag("Int32"), "7", "",
+         "Ошибка при добавлении переменной OPC в группу OPCGroupWrite: не настроен клиент"},
+    };
+    for (const auto &V : Valves)
+        for (const TCommand &C : Commands) {
+            Reset();
+            Server->AnswerLate(700, 0);
+            AddServerUA("Down", Refusing.Url, 500);
+            const std::string Address = C.Entry == std::string("Down") ? Refusing.Url : Server->Url();
+            // The feedback differs: a valve that went on would wait for it.
+            Run(V.Kind, {C.Entry, C.Tag, C.Value, NumberTag(UA_TYPES_INT32), "1"});
+            const std::string Case = std::string(V.Trace) + " / " + C.Tag;
+            EXPECT_EQ(UI.Errors, (Lines{std::string(C.Error) + "\n" + ValvePlace(C.Entry, C.Tag, Address)})) << Case;
+            Lines Trace{"RUN", V.Trace};
+            if (*C.Traced)
+                Trace.push_back(C.Traced);
+            Trace.push_back("STOP");
+            EXPECT_EQ(UI.Trace, Trace) << Case;
+            EXPECT_EQ(D->EditState, esStopped) << Case;
+            EXPECT_TRUE(UI.Shown.empty()) << Case;
+            EXPECT_FALSE(UI.Message.WaitFeedback) << Case;
+            EXPECT_EQ(Server->Get<UA_Double>(TestOpcUaServer::ReadOnly), 2.5) << Case;
+            if (C.Tag == TextTag(TestOpcUaServer::Late)) {
+                EXPECT_TRUE(LateValueArrives(11)) << Case;
+            }
+        }
 }

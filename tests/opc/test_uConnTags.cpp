@@ -56,7 +56,7 @@ TEST_F(OneShotTags, UnknownServerOrProtocolWithoutConnectionDoesNothing)
     AddEntry("none", ptNone);
     for (const char *Name : {"nowhere", "MQTT", "mqtt", "none"}) {
         EXPECT_EQ(ReadTag(Name, "ns=2;s=Pump"), "") << Name;
-        EXPECT_NO_THROW(WriteTag(Name, "ns=2;s=Pump", "1")) << Name;
+        EXPECT_EQ(WriteTag(Name, "ns=2;s=Pump", "1"), 255) << Name;
         EXPECT_EQ(CurrentServer, nullptr);
     }
 }

@@ -295,6 +295,33 @@ TEST_F(OpcUaServer, RefusedAccessMarksTheLinkAndWrapsTheValue)
     EXPECT_EQ(Server->Get<UA_Int32>(TestOpcUaServer::WriteOnly), 11);
 }
 
+// The one-shot write tells what became of the value: taken, refused, or no
+// answer within the client's 500 ms, which is no refusal (the server may take
+// the value later); a read without an answer in time is marked the same way.
+TEST_F(OpcUaServer, AWriteOrReadWithoutAnAnswerInTimeIsToldApartFromARefusal)
+{
+    const std::string Late = TextTag(TestOpcUaServer::Late);
+    EXPECT_EQ(WriteTag("ua", TextTag("Int32"), "5"), 0);
+    EXPECT_EQ(WriteTag("ua", TextTag(TestOpcUaServer::ReadOnly), "5"), 3);
+    EXPECT_EQ(WriteTag("ua", TextTag("Nowhere"), "5"), 2);
+    EXPECT_EQ(WriteTag("ua", Late, "3"), 0);
+    Server->AnswerLate(700, 0);
+    EXPECT_EQ(WriteTag("ua", Late, "11"), 5);
+    EXPECT_EQ(CurrentServer, nullptr);
+    for (int I = 0; I < 100 && Server->LateValue() != 11; ++I)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Server->LateValue(), 11);
+
+    Server->AnswerLate(0, 700);
+    TLink Reading = MakeLink(Late, ld_ToVar);
+    auto S = Connection();
+    ASSERT_TRUE(S->AddVar(&Reading));
+    EXPECT_EQ(S->ReadVar(0), "-");
+    EXPECT_EQ(Reading.State, 5);
+    EXPECT_TRUE(NoAnswer(S->ReadGroup.Items[0]->LastStatus));
+    EXPECT_FALSE(NoAnswer(BadNotWritable) || NoAnswer(BadNotReadable) || NoAnswer(UA_STATUSCODE_GOOD));
+}
+
 TEST_F(OpcUaServer, MissingUnparsedAndOutOfRangeTagsTouchNoNode)
 {
     for (const char *Tag : {"ns=2;s=Nothing", "ns=2;x=1", "ns=2;i=abc", "NS=2;i=1", "ns=70000;i=1",

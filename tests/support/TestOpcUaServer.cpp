@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <open62541/plugin/log_stdout.h>
 #include <open62541/server_config_default.h>
@@ -387,6 +388,53 @@ void TestOpcUaServer::AddNodes()
     UA_Variant_setArray(&V, UA_EMPTY_ARRAY_SENTINEL, 0, &UA_TYPES[UA_TYPES_INT32]);
     AddVariable(Server, Node(EmptyArray), EmptyArray, V, &UA_TYPES[UA_TYPES_INT32], ReadWrite,
                 UA_VALUERANK_ONE_DIMENSION);
+    AddLateNode();
+}
+
+// The server's one loop thread sleeps in these: every request behind the
+// late one waits too, as on a server that is busy.
+void TestOpcUaServer::AddLateNode()
+{
+    UA_VariableAttributes Attr = UA_VariableAttributes_default;
+    Attr.displayName = UA_LOCALIZEDTEXT(const_cast<char *>("en-US"), const_cast<char *>(Late));
+    Attr.dataType = UA_TYPES[UA_TYPES_INT32].typeId;
+    Attr.accessLevel = ReadWrite;
+    Attr.userAccessLevel = ReadWrite;
+    Attr.valueRank = UA_VALUERANK_SCALAR;
+    UA_DataSource Source{ReadLate, WriteLate};
+    const UA_StatusCode Code = UA_Server_addDataSourceVariableNode(
+        Server, Node(Late), UA_NODEID_NUMERIC(0, UA_NS0ID_OBJECTSFOLDER), UA_NODEID_NUMERIC(0, UA_NS0ID_ORGANIZES),
+        UA_QUALIFIEDNAME(Ns, const_cast<char *>(Late)), UA_NODEID_NUMERIC(0, UA_NS0ID_BASEDATAVARIABLETYPE), Attr,
+        Source, this, nullptr);
+    if (Code != UA_STATUSCODE_GOOD)
+        throw std::runtime_error(std::string("test OPC UA server: node Late: ") + UA_StatusCode_name(Code));
+}
+
+UA_StatusCode TestOpcUaServer::ReadLate(UA_Server *, const UA_NodeId *, void *, const UA_NodeId *, void *NodeContext,
+                                        UA_Boolean, const UA_NumericRange *, UA_DataValue *Value)
+{
+    auto &Self = *static_cast<TestOpcUaServer *>(NodeContext);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Self.LateReadMs.load()));
+    const UA_Int32 Held = Self.LateHeld.load();
+    Value->hasValue = true;
+    return UA_Variant_setScalarCopy(&Value->value, &Held, &UA_TYPES[UA_TYPES_INT32]);
+}
+
+UA_StatusCode TestOpcUaServer::WriteLate(UA_Server *, const UA_NodeId *, void *, const UA_NodeId *, void *NodeContext,
+                                         const UA_NumericRange *, const UA_DataValue *Value)
+{
+    auto &Self = *static_cast<TestOpcUaServer *>(NodeContext);
+    std::this_thread::sleep_for(std::chrono::milliseconds(Self.LateWriteMs.load()));
+    if (!Value->hasValue || !UA_Variant_hasScalarType(&Value->value, &UA_TYPES[UA_TYPES_INT32]))
+        return UA_STATUSCODE_BADTYPEMISMATCH;
+    Self.LateHeld = *static_cast<const UA_Int32 *>(Value->value.data);
+    return UA_STATUSCODE_GOOD;
+}
+
+void TestOpcUaServer::AnswerLate(int WriteMs, int ReadMs)
+{
+    LateWriteMs = WriteMs;
+    LateReadMs = ReadMs;
 }
 
 void TestOpcUaServer::Reset()
@@ -402,6 +450,8 @@ void TestOpcUaServer::Reset()
     Set<UA_Double>(ReadOnly, 2.5, UA_TYPES_DOUBLE);
     Set<UA_Int32>(WriteOnly, 7, UA_TYPES_INT32);
     Set<UA_Int32>(DefaultNodeId, 0, UA_TYPES_INT32);
+    AnswerLate(0, 0);
+    LateHeld = 0;
 }
 
 UA_StatusCode TestOpcUaServer::Read(const UA_NodeId &Id, UA_Variant &Value)

@@ -89,6 +89,9 @@ public:
     static constexpr const char *Bytes = "ByteString";      // a type without a text conversion
     static constexpr const char *Int32Array = "Int32Array"; // {7, 8, 9}
     static constexpr const char *EmptyArray = "EmptyArray"; // Int32, no element
+    // Int32 0, read and written by the server after the delays of AnswerLate,
+    // as a busy plant answers: a late write is taken all the same.
+    static constexpr const char *Late = "Late";
     // ns=2;i=1, Int32 0: where a careless client might send what it cannot address.
     static constexpr UA_UInt32 DefaultNodeId = 1;
 
@@ -132,8 +135,13 @@ public:
     }
     // The text of a String node.
     std::string GetText(const char *TextId);
-    // Puts every node back to its first value.
+    // Puts every node back to its first value, and the late node to answering at once.
     void Reset();
+    // How long the server takes before it answers a write or a read of the
+    // late node (its data type, read with its value, included), in ms.
+    void AnswerLate(int WriteMs, int ReadMs);
+    // The value the late node holds, without waiting for its delay.
+    UA_Int32 LateValue() const { return LateHeld.load(); }
 
     // Sessions activated and not closed yet, and all sessions ever activated.
     // A session is counted as closed before the client gets the answer to its
@@ -159,6 +167,17 @@ private:
     decltype(UA_AccessControl::closeSession) CloseSession = nullptr;
 
     TOpcUaLimits Limits;
+
+    std::atomic<int> LateWriteMs{0};
+    std::atomic<int> LateReadMs{0};
+    std::atomic<UA_Int32> LateHeld{0};
+    void AddLateNode();
+    static UA_StatusCode ReadLate(UA_Server *Server, const UA_NodeId *SessionId, void *SessionContext,
+                                  const UA_NodeId *NodeId, void *NodeContext, UA_Boolean SourceTimestamp,
+                                  const UA_NumericRange *Range, UA_DataValue *Value);
+    static UA_StatusCode WriteLate(UA_Server *Server, const UA_NodeId *SessionId, void *SessionContext,
+                                   const UA_NodeId *NodeId, void *NodeContext, const UA_NumericRange *Range,
+                                   const UA_DataValue *Value);
 
     bool Start(UA_UInt16 Port);
     void AddNodes();

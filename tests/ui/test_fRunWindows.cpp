@@ -593,6 +593,11 @@ TEST_F(RunWindows, MessageWithoutCountdownWaitsForNext)
 
 TEST_F(RunWindows, FeedbackWaitReadsTheTagWhenTheCountdownRunsOut)
 {
+    // The wait is the run's: the window is shown for it.
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.isVisible());
     // A server name that no entry has reads as an empty text.
     Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "1", 1);
     Message.Timer1Timer();
@@ -603,12 +608,12 @@ TEST_F(RunWindows, FeedbackWaitReadsTheTagWhenTheCountdownRunsOut)
     Message.Timer1Timer();
     EXPECT_EQ(Text(Message.Label1), "Осталось 1 сек");
 
-    // With a delay of 0 or below the tag is read at every tick.
+    // With a delay of 0 or below the tag is read at every tick; the countdown shows 0.
     for (int32_t Delay : {0, -2}) {
         Message.StartFeedbackWait("nowhere", "ns=1;s=Valve", "1", Delay);
         for (int I = 0; I < 3; ++I) {
             Message.Timer1Timer();
-            EXPECT_EQ(Text(Message.Label1), "Осталось " + std::to_string(Delay) + " сек") << Delay;
+            EXPECT_EQ(Text(Message.Label1), "Осталось 0 сек") << Delay;
             EXPECT_EQ(Message.Elapsed, 0) << Delay; // read, differed, counts again
             EXPECT_TRUE(Message.Counting) << Delay;
         }
@@ -636,7 +641,10 @@ TEST_F(RunWindows, AFailingFeedbackReadIsReportedOncePerWaitAndNeverResumes)
         Message.Timer1Timer(); // reads, fails, and reads again at every tick
     ASSERT_EQ(Dialogs.Shown.size(), 1u);
     EXPECT_EQ(Dialogs.Shown[0].rfind("report: ", 0), 0u) << Dialogs.Shown[0];
-    EXPECT_EQ(Text(Message.Label1), "Осталось -3 сек, ошибка чтения");
+    // Below the error's own text, where the valve's feedback was read.
+    EXPECT_NE(Dialogs.Shown[0].find("\nСервер \"DA1\" (Server.1, 127.0.0.1), тег \"Tag1\""), std::string::npos)
+        << Dialogs.Shown[0];
+    EXPECT_EQ(Text(Message.Label1), "Осталось 0 сек, ошибка чтения");
     EXPECT_TRUE(Message.Counting);
     EXPECT_TRUE(Message.isVisible());
     EXPECT_FALSE(RunEnds());
@@ -1708,6 +1716,66 @@ TEST_F(RunWindows, AValveWaitsUntilItsFeedbackTagShowsTheExpectedValue)
     EXPECT_TRUE(RunEnds());
     EXPECT_EQ(Trace(), (Lines{"RUN", "Клапан", "Start", "STOP"}));
     EXPECT_TRUE(Dialogs.Shown.empty());
+    EXPECT_EQ(OPCUA::Open62541RefCount, 0);
+}
+
+// Stop ends a valve's feedback wait: the plant is not read after the STOP,
+// so a server that is down by then shows no error box, and the window goes
+// with the wait. A pause is no stop: the wait reads on, as the run may go on.
+TEST_F(RunWindows, StopEndsAFeedbackWaitAndThePlantIsNotReadAfterIt)
+{
+    const struct {
+        const char *Name;
+        bool Stop;       // else pause
+        bool ServerDown; // by the time of the ticks after the command
+    } Cases[] = {{"stop", true, false}, {"stop, server then down", true, true}, {"pause", false, false}};
+    TestOpcUaServer Server;
+    THeldPort Refusing(false);
+    const std::string Feedback = "ns=2;i=" + std::to_string(TestOpcUaServer::NumericId(UA_TYPES_INT32));
+    for (const auto &C : Cases) {
+        FreeProject();
+        InitProject();
+        D = CurDiagram;
+        BlockDelay = 100;
+        Dialogs.Shown.clear();
+        Main.Memo1->clear();
+        AddServerUA("S1", Server.Url(), 500);
+        // Read at every tick: a delay of 0.
+        Chain(bkValveFeedback, {"S1", "ns=2;s=Int32", "1", Feedback, "1"}).Delay = 0;
+        RunProgram();
+        Ticks(2);
+        ASSERT_TRUE(Message.isVisible()) << C.Name;
+        Message.Timer1Timer(); // reads while the run waits
+        ASSERT_TRUE(Message.WaitFeedback) << C.Name;
+
+        C.Stop ? Main.BitBtn9Click() : Main.BitBtn8Click();
+        if (C.ServerDown)
+            Servers[0]->URL = Refusing.Url;
+        const size_t Sessions = Server.ActivatedSessions();
+        for (int I = 0; I < 4; ++I) {
+            Message.Timer1Timer();
+            EXPECT_EQ(Text(Message.Label1).find('-'), std::string::npos) << C.Name << ": " << Text(Message.Label1);
+        }
+        EXPECT_TRUE(Dialogs.Shown.empty()) << C.Name;
+        if (C.Stop) {
+            EXPECT_EQ(Server.ActivatedSessions(), Sessions) << C.Name;
+            EXPECT_FALSE(Message.isVisible()) << C.Name;
+            EXPECT_FALSE(Message.Counting || Message.WaitFeedback) << C.Name;
+            EXPECT_EQ(Trace().back(), "STOP by button") << C.Name;
+            Ticks(10); // and no step after it
+            EXPECT_EQ(Trace().back(), "STOP by button") << C.Name;
+        } else {
+            EXPECT_EQ(Server.ActivatedSessions(), Sessions + 4) << C.Name;
+            EXPECT_TRUE(Message.isVisible() && Message.WaitFeedback) << C.Name;
+            // The feedback arrives while paused: Start goes on from the valve.
+            Server.Set<UA_Int32>(TestOpcUaServer::NumericId(UA_TYPES_INT32), 1, UA_TYPES_INT32);
+            Message.Timer1Timer();
+            EXPECT_FALSE(Message.isVisible()) << C.Name;
+            Main.BitBtn7Click();
+            EXPECT_TRUE(RunEnds()) << C.Name;
+            Server.Reset();
+        }
+    }
     EXPECT_EQ(OPCUA::Open62541RefCount, 0);
 }
 
