@@ -418,16 +418,26 @@ bool TUserBase::SetNewPassword(int32_t Index, const std::string &Password)
 
 bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
 {
+    const TUser *U = UserAt(Index);
+    if (!U) return false;
+    const TUserRecord Before = U->GetRec();
     if (!SetNewPassword(Index, Password)) return false;
-    WriteAccounts();
-    return true;
+    if (WriteAccounts()) return true;
+    TakeBack(Index, Before);
+    return false;
 }
 
 bool TUserBase::ResetPassword(int32_t Index, const std::string &Password)
 {
+    const TUser *U = UserAt(Index);
+    if (!U) return false;
+    const TUserRecord Before = U->GetRec();
     if (!SetNewPassword(Index, Password)) return false;
+    TOneWrite Once(*this);
     StartActivation(Index);
-    return true;
+    if (Once.Finish()) return true;
+    TakeBack(Index, Before);
+    return false;
 }
 
 void TUserBase::StartActivation(int32_t Index)

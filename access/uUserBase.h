@@ -101,7 +101,8 @@ public:
     bool DeleteUser(int32_t Index);
     // Drops the account made at Index whose making could not be saved.
     void ForgetUnsavedAccount(int32_t Index);
-    // False for an index outside the list or a password from the history.
+    // False for an index outside the list, a password from the history, or a
+    // password that could not be saved (which then does not hold).
     bool ChangePassword(int32_t Index, const std::string &Password);
     bool ResetPassword(int32_t Index, const std::string &Password);
     // The account must change its password before the policy's temporary-password
