@@ -782,11 +782,14 @@ void TUserBase::Save(const std::string &Path)
     TBytes Bytes;
     for (const TMergedAccount &M : Merged) Bytes.insert(Bytes.end(), M.Bytes.begin(), M.Bytes.end());
     WriteFileAtomic(Path, Bytes);
-    // The accounts in memory are as written; another copy's changes to them
-    // are taken where the accounts are worked on (RereadChanged), not here,
-    // under a dialog that names an account by its place in the list.
+    // This copy's changes are on disk. Another copy's changes written with
+    // them are taken where the accounts are worked on (RereadChanged), not
+    // here, under a dialog that names an account by its place in the list:
+    // until then the file is taken to hold what memory does, so that the
+    // next look at it finds them.
     RememberStored();
-    FStoredFile = std::move(Bytes);
+    FStoredFile.clear();
+    for (const TBytes &R : FStoredRecords) FStoredFile.insert(FStoredFile.end(), R.begin(), R.end());
     FUntidyFile = false;
     SaveHashFile();
 }

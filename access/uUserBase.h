@@ -284,12 +284,15 @@ private:
     // The writes held back by TOneWrite, and the files they asked for.
     int FHeldWrites = 0;
     bool FAccountsDue = false, FRolesDue = false, FPolicyDue = false;
-    // The accounts file's records as this copy last read or wrote them, the
-    // file as it was then, and which of those records each account in memory is.
+    // The accounts file's records as this copy last read or wrote them, and
+    // which of those records each account in memory is; the file as memory
+    // knows it, which a file another copy changed since differs from; and
+    // whether the file last read held records that are not kept.
     std::vector<TBytes> FStoredRecords;
+    std::map<const TUser *, size_t> FStoredIndexOf;
     TBytes FStoredFile;
     bool FUntidyFile = false;
-    std::map<const TUser *, size_t> FStoredIndexOf;
+    // The folder's lock while this copy holds it, and how many hold it.
     int FLockDepth = 0;
     std::unique_ptr<TDataFolderLock> FLock;
 };

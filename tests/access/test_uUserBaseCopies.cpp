@@ -187,6 +187,8 @@ TEST_F(UserBaseCopiesTest, TwoCopiesAddingAccountsKeepBoth)
     StartUserBase(nullptr);
     ASSERT_TRUE(InOtherCopy([](TUserBase &B) { return B.AddUser("FromOther", "Other-1a", "", "operator"); }));
     ASSERT_TRUE(Base().AddUser("FromThis", "This-1a", "", "operator"));
+    // The other copy's account, written with this copy's, logs in here.
+    EXPECT_EQ(Base().Login("FromOther", "Other-1a"), curValid);
     FreeUserBase();
     EXPECT_NE(Stored("FromOther"), nullptr);
     EXPECT_NE(Stored("FromThis"), nullptr);
