@@ -92,7 +92,6 @@ std::string NotSavedText(const std::exception &E)
     const std::string Head = "Изменение не сохранено: ";
     if (const auto *F = dynamic_cast<const EDataFileError *>(&E))
         return Head + WhatInRussian(F->What) + " \"" + F->Path + "\" (" + ReasonInRussian(F->Err) + ").";
-    if (dynamic_cast<const EDataFolderBusy *>(&E)) return Head + E.what();
     return Head + E.what();
 }
 
@@ -104,6 +103,8 @@ TDataFolderLock::TDataFolderLock(const std::string &Dir)
     if (!Dir.empty() && !DirectoryExists(Dir)) ForceDirectories(Dir);
     const std::string Path = Dir + FileName;
     Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyMode);
+    // Its owner's only, as every file of the folder, whatever the umask.
+    if (Fd >= 0) ::fchmod(Fd, OwnerOnlyMode);
     // A folder that is read-only still lets the lock be taken on a lock file
     // already there; what cannot be written is told by the write itself.
     if (Fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
