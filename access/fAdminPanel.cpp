@@ -486,6 +486,9 @@ void TFormAdminPanel::MakeAccessPage()
 
 void TFormAdminPanel::ShowPanel()
 {
+    // What other copies of the program have changed since is shown, and changed further.
+    if (UserBase)
+        UserBase->RereadChanged();
     LoadPolicy();
     FillUsers();
     FillRoles();
@@ -572,17 +575,22 @@ void TFormAdminPanel::StringGridUsersButtonClick(int Col, int Row)
         } else if (Dialogs().AskYesNo("Сбросить пароль пользователя " + login + "?", true) && FormChangePswd)
             FormChangePswd->ShowReset(index);
         break;
-    case 2:
+    case 2: {
+        const TUserRecord before = user->GetRec();
         user->SetBlocked(!user->IsBlocked());
-        UserBase->WriteAccounts();
+        if (!UserBase->WriteAccounts())
+            UserBase->TakeBack(index, before);
         break;
+    }
     case 3:
         if (!user->IsTempBlocked()) {
             if (FormTempBlock)
                 FormTempBlock->ShowFor(index);
         } else if (Dialogs().AskYesNo("Снять временную блокировку с пользователя " + login + "?", false)) {
+            const TUserRecord before = user->GetRec();
             user->SetTempBlockUntil(0);
-            UserBase->WriteAccounts();
+            if (!UserBase->WriteAccounts())
+                UserBase->TakeBack(index, before);
         }
         break;
     case 4:
@@ -611,8 +619,10 @@ void TFormAdminPanel::StringGridUsersMouseDown(Qt::MouseButton Button, int Col, 
         Dialogs().ShowMessage(OwnAccountExpiresTooSoon);
         return;
     }
+    const TUserRecord before = user->GetRec();
     user->SetUseAccExpired(useExpiry);
-    UserBase->WriteAccounts();
+    if (!UserBase->WriteAccounts())
+        UserBase->TakeBack(Row - 1, before);
     // The status and the expiry shown follow the switch.
     FillUserRow(Row - 1);
 }
@@ -806,7 +816,9 @@ void TFormAdminPanel::ButtonSaveClick()
         Dialogs().ShowMessage(conflict);
         return;
     }
-    UserBase->WritePolicy();
+    // A policy that could not be saved does not hold: the page keeps what was typed.
+    if (!UserBase->WritePolicy())
+        policy.SetRec(before);
 }
 
 void TFormAdminPanel::ButtonDefUpperCaseClick() { EditUpperCaseMask->setText(QString::fromUtf8(DefUpperSet)); }

@@ -404,11 +404,20 @@ void TFormChangePswd::ButtonSaveClick()
     {
         // The check of the current password and the new one reach the disk
         // together, and before any box: the program may end while it is open.
-        const TUserBase::TOneWrite once(*UserBase);
+        TUserBase::TOneWrite once(*UserBase);
         check = CheckCurrentPassword();
+        TUserRecord before;
+        if (const TUser *user = UserBase->UserAt(FUserIndex))
+            before = user->GetRec();
         if (IsPasswordRight(check) && !FHandBack)
             stored = FMode == TFormChngPswdMode::cfmChange ? UserBase->ChangePassword(FUserIndex, password)
                                                            : UserBase->ResetPassword(FUserIndex, password);
+        // A password that could not be saved does not work: the dialog stays,
+        // and the user has been told why.
+        if (!once.Finish() && stored) {
+            UserBase->TakeBack(FUserIndex, before);
+            return;
+        }
     }
     if (!CurrentPasswordAccepted(check))
         return;

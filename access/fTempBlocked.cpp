@@ -58,7 +58,9 @@ void TFormTempBlock::ButtonApplyClick()
 {
     if (TUser *user = UserBase ? UserBase->UserAt(FUserIndex) : nullptr) {
         user->SetTempBlockUntil(DTPickerTempBlock->Value());
-        UserBase->WriteAccounts();
+        // Not saved, the block still holds in this copy; the dialog stays for another try.
+        if (!UserBase->WriteAccounts())
+            return;
     }
     accept();
 }

@@ -288,7 +288,11 @@ void TFormAddEditUser::ButtonApplyClick()
     {
         // An account is made with its choices in one write: no state between,
         // such as the new account active and unblocked, ever reaches the disk.
-        const TUserBase::TOneWrite once(*UserBase);
+        TUserBase::TOneWrite once(*UserBase);
+        const int32_t count = UserBase->UserCount();
+        TUserRecord before;
+        if (const TUser *user = UserBase->UserAt(FUserIndex))
+            before = user->GetRec();
         if (FMode == TFormEditUserMode::cfmAddUser) {
             if (!ApplyAdd())
                 return;
@@ -296,6 +300,15 @@ void TFormAddEditUser::ButtonApplyClick()
             ApplyEdit();
         }
         UserBase->WriteAccounts();
+        // What could not be saved is taken back, but for a block; the dialog
+        // keeps what was typed for another try, and the user has been told why.
+        if (!once.Finish()) {
+            if (FMode == TFormEditUserMode::cfmAddUser)
+                UserBase->ForgetUnsavedAccount(count);
+            else
+                UserBase->TakeBack(FUserIndex, before);
+            return;
+        }
     }
     accept();
 }

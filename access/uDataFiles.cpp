@@ -1,12 +1,15 @@
 #include "uDataFiles.h"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +24,33 @@ constexpr mode_t OwnerOnlyFolderMode = S_IRWXU;     // 0700
 
 [[noreturn]] void RaiseFileError(const std::string &What, const std::string &Path, int Err)
 {
-    throw EInOutError(What + " \"" + Path + "\": " + std::strerror(Err));
+    throw EDataFileError(What, Path, Err);
+}
+
+std::string WhatInRussian(const std::string &What)
+{
+    if (What == "Cannot create the folder") return "не удалось создать папку";
+    if (What == "Cannot create the folder of the file") return "не удалось создать папку для файла";
+    if (What == "Cannot create the file") return "не удалось создать файл";
+    if (What == "Cannot open the file") return "не удалось открыть файл";
+    if (What == "Cannot read the file") return "не удалось прочитать файл";
+    return "не удалось записать файл";
+}
+
+std::string ReasonInRussian(int Err)
+{
+    switch (Err) {
+    case ENOSPC: return "на диске нет места";
+    case EDQUOT: return "исчерпана дисковая квота";
+    case EFBIG: return "превышен допустимый размер файла";
+    case EROFS: return "диск доступен только для чтения";
+    case EACCES:
+    case EPERM: return "нет прав на запись в папку";
+    case ENOTDIR: return "на месте папки находится файл";
+    case EISDIR: return "на месте файла находится папка";
+    case EIO: return "ошибка ввода-вывода";
+    default: return std::strerror(Err);
+    }
 }
 
 bool WriteAll(int Fd, const char *Data, size_t Size)
@@ -52,6 +81,64 @@ bool SyncFolder(const std::string &Folder)
 }
 
 } // namespace
+
+EDataFileError::EDataFileError(const std::string &AWhat, const std::string &APath, int AErr)
+    : EInOutError(AWhat + " \"" + APath + "\": " + std::strerror(AErr)), What(AWhat), Path(APath), Err(AErr)
+{
+}
+
+std::string NotSavedText(const std::exception &E)
+{
+    const std::string Head = "Изменение не сохранено: ";
+    if (const auto *F = dynamic_cast<const EDataFileError *>(&E))
+        return Head + WhatInRussian(F->What) + " \"" + F->Path + "\" (" + ReasonInRussian(F->Err) + ").";
+    return Head + E.what();
+}
+
+int TDataFolderLock::WaitMs = 3000;
+const char *const TDataFolderLock::FileName = "udb.lock";
+
+TDataFolderLock::TDataFolderLock(const std::string &Dir)
+{
+    if (!Dir.empty() && !DirectoryExists(Dir)) ForceDirectories(Dir);
+    const std::string Path = Dir + FileName;
+    Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, OwnerOnlyMode);
+    // Its owner's only, as every file of the folder, whatever the umask.
+    if (Fd >= 0) ::fchmod(Fd, OwnerOnlyMode);
+    // A folder that is read-only still lets the lock be taken on a lock file
+    // already there; what cannot be written is told by the write itself.
+    if (Fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) RaiseFileError("Cannot create the file", Path, errno);
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+    while (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        const int Err = errno;
+        if (Err == EINTR) continue;
+        if (Err != EWOULDBLOCK || std::chrono::steady_clock::now() >= Deadline) {
+            ::close(Fd);
+            if (Err != EWOULDBLOCK) RaiseFileError("Cannot open the file", Path, Err);
+            throw EDataFolderBusy("база пользователей занята другой копией программы, которая сейчас "
+                                  "записывает свои изменения. Повторите попытку через несколько секунд.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TDataFolderLock::~TDataFolderLock()
+{
+    ::flock(Fd, LOCK_UN);
+    ::close(Fd);
+}
+
+void NarrowToOwner(const std::string &Path)
+{
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (Fd < 0) return;
+    struct stat St {};
+    if (::fstat(Fd, &St) == 0 && S_ISREG(St.st_mode) && (St.st_mode & 07777) != OwnerOnlyMode)
+        ::fchmod(Fd, OwnerOnlyMode);
+    ::close(Fd);
+}
 
 bool FileExists(const std::string &Path)
 {
@@ -112,7 +199,7 @@ bool EnsureFolderFor(const std::string &FilePath)
         ForceDirectories(Folder);
         return true;
     } catch (const std::exception &E) {
-        ReportFileError(std::string(E.what()) + "; \"" + FilePath + "\" was not saved");
+        ReportFileError(NotSavedText(E));
         return false;
     }
 }

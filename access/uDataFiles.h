@@ -8,6 +8,45 @@
 #include "uRecordCodec.h"
 #include "uTextHelpers.h"
 
+// A file or folder operation that failed: what was attempted, on which path,
+// and the system's error number, so that the user can be told in his language.
+class EDataFileError : public EInOutError {
+public:
+    EDataFileError(const std::string &AWhat, const std::string &APath, int AErr);
+    const std::string What, Path;
+    const int Err;
+};
+
+// Another copy of the program holds the user database longer than a change may wait.
+class EDataFolderBusy : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+// The user's text for a change that failed with E: it says that the change
+// was not saved and why, naming the file.
+std::string NotSavedText(const std::exception &E);
+
+// Holds the advisory lock of the user database in Dir while it lives, so
+// that copies of the program sharing the folder change its files one at a
+// time. It waits a little for another copy, then raises EDataFolderBusy; a
+// lock file that cannot be made or opened raises EDataFileError. The lock
+// file, readable by its owner only, stays in the folder.
+class TDataFolderLock {
+public:
+    explicit TDataFolderLock(const std::string &Dir);
+    ~TDataFolderLock();
+    TDataFolderLock(const TDataFolderLock &) = delete;
+    TDataFolderLock &operator=(const TDataFolderLock &) = delete;
+
+    // How long a change waits for another copy's; tests shorten it.
+    static int WaitMs;
+    static const char *const FileName; // "udb.lock"
+
+private:
+    int Fd = -1;
+};
+
 bool FileExists(const std::string &Path);
 bool DirectoryExists(const std::string &Path);
 
@@ -33,4 +72,7 @@ std::vector<std::string> ReadTextLines(const std::string &Path);
 // failed or interrupted write leaves the old file whole. The file is readable
 // and writable by its owner only (mode 0600), whatever mode an older one had.
 void WriteFileAtomic(const std::string &Path, const TBytes &Bytes);
+// A file of Path that others may read or write becomes its owner's only (mode
+// 0600) without being written: what it holds may be another copy's change.
+void NarrowToOwner(const std::string &Path);
 void WriteFileAtomic(const std::string &Path, const std::string &Text);

@@ -367,6 +367,27 @@ void TPswdPolicy::Load(const std::string &FileName)
         FLoadFailed = true;
         throw;
     }
+    FStored = StoredForm();
+    FFileMissing = false;
+}
+
+TBytes TPswdPolicy::StoredForm() const
+{
+    TPswdPolicyRec Written = R;
+    Written.Hash = RecordCheckValue();
+    return PswdPolicyRecToBytes(Written);
+}
+
+bool TPswdPolicy::Reread()
+{
+    if (FLoadFailed || FClosed || Unsaved() || !FileExists(PolicyFile())) return false;
+    const TBytes Bytes = ReadFileBytes(PolicyFile());
+    if (Bytes.size() < PswdPolicyRecSize) return false;
+    const TPswdPolicyRec OnDisk = PswdPolicyRecFromBytes(Bytes.data());
+    if (PswdPolicyRecToBytes(OnDisk) == PswdPolicyRecToBytes(R)) return false;
+    R = OnDisk;
+    FStored = StoredForm();
+    return true;
 }
 
 void TPswdPolicy::Save(const std::string &FileName)
@@ -374,6 +395,10 @@ void TPswdPolicy::Save(const std::string &FileName)
     R.Hash = RecordCheckValue();
     if (!EnsureFolderFor(FileName)) return;
     WriteFileAtomic(FileName, PswdPolicyRecToBytes(R));
+    if (FileName == PolicyFile()) {
+        FStored = StoredForm();
+        FFileMissing = false;
+    }
     SaveHash();
 }
 

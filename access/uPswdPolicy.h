@@ -73,6 +73,12 @@ public:
     // Closes without saving: the owner failed to start, and files it could
     // not read are not written over.
     void Abandon() { FClosed = true; }
+    // The policy holds a change that its file does not (yet) hold; a policy
+    // without a file has one.
+    bool Unsaved() const { return FFileMissing || StoredForm() != FStored; }
+    // Takes the policy another copy of the program has saved since, unless
+    // this one holds a change of its own; true when it took one.
+    bool Reread();
 
     std::string PolicyFile() const { return (FAltDir.empty() ? FDataDir : FAltDir) + "pp"; }
     std::string HashFile() const { return FDataDir + "pph"; }
@@ -173,7 +179,13 @@ private:
     bool LayOut(std::vector<TSymbRec> Pool, std::u16string &Result) const;
     void ApplyCyrillicRule() { R.CyrillicAllowed = R.CyrillicAllowed || !HasNonCyrillicLetters(); }
 
+    // The record as it is written.
+    TBytes StoredForm() const;
+
     TPswdPolicyRec R;
+    // The record as its file held it when last read or written.
+    TBytes FStored;
+    bool FFileMissing = true;
     std::string FDataDir;
     std::string FAltDir;
     bool FLoadFailed = false;

@@ -65,6 +65,14 @@ void TRoleModel::Commit()
     Save();
 }
 
+bool TRoleModel::FilesAsLastSeen() const
+{
+    if (FStored.empty()) return !CompleteSet();
+    for (const auto &[Name, Bytes] : FStored)
+        if (!FileExists(PathOf(Name)) || ReadFileBytes(PathOf(Name)) != Bytes) return false;
+    return true;
+}
+
 TRole *TRoleModel::GetRole(int32_t I) const { return ItemAt(Roles, I); }
 TAccessGroup *TRoleModel::GetGroup(int32_t I) const { return ItemAt(Groups, I); }
 TAccessObj *TRoleModel::GetAccessObj(int32_t I) const { return ItemAt(AccessObjs, I); }

@@ -35,6 +35,11 @@ public:
     // Closes without saving: the owner failed to start, and files it could
     // not read are not written over.
     void Abandon() { FClosed = true; }
+    // The model holds a change that its files do not (yet) hold.
+    bool Unsaved() const { return FIntegrityOK && FileContents() != FStored; }
+    // The files hold what this model last read or wrote: no other copy of
+    // the program has changed them since.
+    bool FilesAsLastSeen() const;
 
     const std::string &DataDir() const { return FDataDir; }
     void SetDataDir(const std::string &Dir) { FDataDir = Dir; }

@@ -31,13 +31,29 @@ const char *const ConfigFileName = "udbconfig.ini";
 
 // Runs one file step; a failure is named to the user instead of ending the
 // operation, so one file that cannot be written costs no other change.
-template <class F> void Attempt(F Step)
+template <class F> bool Attempt(F Step)
 {
     try {
         Step();
+        return true;
     } catch (const std::exception &E) {
-        ReportFileError(E.what());
+        ReportFileError(NotSavedText(E));
+        return false;
     }
+}
+
+std::string LoginOf(const TBytes &Record) { return UserRecordFromBytes(Record.data()).Login; }
+
+// The whole records of an accounts file with a login, in file order.
+std::vector<TBytes> RecordsOf(const TBytes &File)
+{
+    std::vector<TBytes> Records;
+    for (size_t Pos = 0; Pos + UserRecordSize <= File.size(); Pos += UserRecordSize) {
+        TBytes Record(File.begin() + static_cast<std::ptrdiff_t>(Pos),
+                      File.begin() + static_cast<std::ptrdiff_t>(Pos + UserRecordSize));
+        if (!LoginOf(Record).empty()) Records.push_back(std::move(Record));
+    }
+    return Records;
 }
 
 // Keeps Ref on the account it named when the account at Index is removed.
@@ -56,6 +72,180 @@ void SetAccessWindowsMaker(TAccessWindowsMaker Maker) { WindowsMaker() = std::mo
 std::string UserDataDir() { return DataDirOverride().empty() ? ProgramDir() + "data/" : DataDirOverride(); }
 
 void SetUserDataDir(const std::string &Dir) { DataDirOverride() = Dir; }
+
+// ---- Sharing the files with other copies -------------------------------------------
+
+class TUserBase::TLockHold {
+public:
+    // Raises when the lock cannot be had.
+    explicit TLockHold(TUserBase &ABase) : Base(ABase)
+    {
+        if (Base.FLockDepth == 0) Base.FLock = std::make_unique<TDataFolderLock>(Base.FDataDir);
+        ++Base.FLockDepth;
+    }
+    ~TLockHold()
+    {
+        if (--Base.FLockDepth == 0) Base.FLock.reset();
+    }
+    TLockHold(const TLockHold &) = delete;
+    TLockHold &operator=(const TLockHold &) = delete;
+
+private:
+    TUserBase &Base;
+};
+
+std::vector<TBytes> TUserBase::RecordsOnDisk(const std::string &Path, TBytes &FileBytes) const
+{
+    // A file that is gone was not emptied by another copy, which writes an
+    // empty one: the accounts last seen are taken as still there.
+    if (!FileExists(Path)) {
+        FileBytes = FStoredFile;
+        return FStoredRecords;
+    }
+    FileBytes = ReadFileBytes(Path);
+    return RecordsOf(FileBytes);
+}
+
+std::vector<TUserBase::TMergedAccount> TUserBase::MergeWith(const std::vector<TBytes> &Records) const
+{
+    // The records last seen are found again in the file by their logins.
+    std::vector<int32_t> StoredOfRecord(Records.size(), -1);
+    for (size_t S = 0; S < FStoredRecords.size(); ++S) {
+        const std::string Login = LoginOf(FStoredRecords[S]);
+        for (size_t R = 0; R < Records.size(); ++R)
+            if (StoredOfRecord[R] == -1 && LoginOf(Records[R]) == Login) {
+                StoredOfRecord[R] = static_cast<int32_t>(S);
+                break;
+            }
+    }
+    std::vector<TUser *> AccountOfStored(FStoredRecords.size(), nullptr);
+    for (const auto &U : Users)
+        if (const auto It = FStoredIndexOf.find(U.get()); It != FStoredIndexOf.end())
+            AccountOfStored[It->second] = U.get();
+    std::vector<TMergedAccount> Merged;
+    for (size_t R = 0; R < Records.size(); ++R) {
+        const int32_t S = StoredOfRecord[R];
+        if (S == -1) {
+            Merged.push_back({Records[R], nullptr, static_cast<int32_t>(R)}); // another copy's new account
+            continue;
+        }
+        TUser *Account = AccountOfStored[static_cast<size_t>(S)];
+        if (!Account) continue; // deleted here
+        TBytes Mine = UserRecordToBytes(Account->GetRec());
+        const bool ChangedHere = Mine != FStoredRecords[static_cast<size_t>(S)];
+        Merged.push_back({ChangedHere ? std::move(Mine) : Records[R], Account, static_cast<int32_t>(R)});
+    }
+    // An account another copy deleted stays deleted, changed here or not;
+    // one made here whose login another copy has made meanwhile gives way.
+    for (const auto &U : Users) {
+        if (FStoredIndexOf.count(U.get())) continue;
+        const std::string Login = LowerAscii(U->GetLogin());
+        const bool Taken = std::any_of(Merged.begin(), Merged.end(), [&](const TMergedAccount &M) {
+            return M.Account != U.get() && LowerAscii(LoginOf(M.Bytes)) == Login;
+        });
+        if (!Taken) Merged.push_back({UserRecordToBytes(U->GetRec()), U.get(), -1});
+    }
+    return Merged;
+}
+
+bool TUserBase::AccountsUnsaved() const
+{
+    if (FUntidyFile || Users.size() != FStoredRecords.size()) return true;
+    for (const auto &U : Users) {
+        const auto It = FStoredIndexOf.find(U.get());
+        if (It == FStoredIndexOf.end() || UserRecordToBytes(U->GetRec()) != FStoredRecords[It->second]) return true;
+    }
+    return false;
+}
+
+void TUserBase::RememberStored()
+{
+    FStoredRecords.clear();
+    FStoredIndexOf.clear();
+    for (const auto &U : Users) {
+        FStoredIndexOf[U.get()] = FStoredRecords.size();
+        FStoredRecords.push_back(UserRecordToBytes(U->GetRec()));
+    }
+}
+
+void TUserBase::AdoptAccounts(std::vector<TMergedAccount> Merged, const std::vector<TBytes> &Records)
+{
+    TUser *const Current = CurrentUser();
+    TUser *const Last = UserAt(LastUser);
+    std::vector<std::unique_ptr<TUser>> Kept;
+    std::map<const TUser *, size_t> IndexOf;
+    for (TMergedAccount &M : Merged) {
+        std::unique_ptr<TUser> U;
+        for (auto &Old : Users)
+            if (Old && Old.get() == M.Account) U = std::move(Old);
+        if (!U) U = std::make_unique<TUser>();
+        if (UserRecordToBytes(U->GetRec()) != M.Bytes) U->SetRec(UserRecordFromBytes(M.Bytes.data()));
+        if (M.FileIndex != -1) IndexOf[U.get()] = static_cast<size_t>(M.FileIndex);
+        Kept.push_back(std::move(U));
+    }
+    Users = std::move(Kept);
+    FStoredRecords = Records;
+    FStoredIndexOf = std::move(IndexOf);
+    CurUser = LastUser = -1;
+    for (int32_t I = 0; I < UserCount(); ++I) {
+        if (Users[static_cast<size_t>(I)].get() == Current) CurUser = I;
+        if (Users[static_cast<size_t>(I)].get() == Last) LastUser = I;
+    }
+    // Blocked in another copy, the user logged in here is so no longer.
+    if (const TUser *U = CurrentUser(); U && (U->IsBlocked() || U->IsTempBlocked())) Logout();
+}
+
+std::unique_ptr<TUserBase::TLockHold> TUserBase::TryLock()
+{
+    // Without the lock the work goes on; its write takes the lock again, or says why not.
+    try {
+        return std::make_unique<TLockHold>(*this);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+void TUserBase::RereadChanged()
+{
+    try {
+        if (!FLoadFailed) {
+            TBytes File;
+            const std::vector<TBytes> Records = RecordsOnDisk(FUserDir + AccountsFileName, File);
+            if (File != FStoredFile) {
+                AdoptAccounts(MergeWith(Records), Records);
+                FStoredFile = std::move(File);
+            }
+        }
+        FPolicy->Reread();
+        if (!FRoleModel->Unsaved() && FRoleModel->IntegrityOK() && !FRoleModel->FilesAsLastSeen()) {
+            auto Fresh = std::make_unique<TRoleModel>(FDataDir);
+            if (Fresh->IntegrityOK()) {
+                FRoleModel->Abandon();
+                FRoleModel = std::move(Fresh);
+            } else {
+                Fresh->Abandon();
+            }
+        }
+    } catch (const std::exception &E) {
+        // What cannot be read now is worked on as last read; a write says why it fails.
+        ReportFileError(std::string("Изменения базы пользователей, сделанные другой копией программы, не прочитаны: ") +
+                        E.what());
+    }
+    UpdateCaption();
+}
+
+void TUserBase::TakeBack(int32_t Index, const TUserRecord &Before)
+{
+    TUser *U = UserAt(Index);
+    if (!U) return;
+    const TUserRecord Now = U->GetRec();
+    TUserRecord Back = Before;
+    if (Back.BlockedTime == 0) Back.BlockedTime = Now.BlockedTime;
+    Back.TempBlockUntil = std::max(Back.TempBlockUntil, Now.TempBlockUntil);
+    Back.FailCount = std::max(Back.FailCount, Now.FailCount);
+    U->SetRec(Back);
+    U->UpdateSecurityHash();
+}
 
 // ---- Creation and freeing -------------------------------------------------------
 
@@ -89,9 +279,30 @@ TUserBase::~TUserBase()
 
 void TUserBase::SaveAllAtExit()
 {
-    Attempt([this] { SaveUsers(); });
-    Attempt([this] { FPolicy->Close(); });
-    Attempt([this] { FRoleModel->Close(); });
+    // Only what this copy changed and could not write yet: a file it did not
+    // change may hold another copy's changes since.
+    const bool AccountsDue = !FLoadFailed && AccountsUnsaved();
+    if (AccountsDue) Attempt([this] { SaveUsers(); });
+    if (FPolicy->Unsaved())
+        Attempt([this] {
+            const TLockHold Lock(*this);
+            FPolicy->Close();
+        });
+    else
+        FPolicy->Abandon();
+    if (FRoleModel->Unsaved())
+        Attempt([this] {
+            const TLockHold Lock(*this);
+            FRoleModel->Close();
+        });
+    FRoleModel->Abandon();
+    // Files written before with a mode that let others read them are narrowed,
+    // written or not.
+    for (const std::string &Path : {FUserDir + AccountsFileName, FDataDir + AccountsCheckFileName,
+                                    FPolicy->PolicyFile(), FPolicy->HashFile()})
+        NarrowToOwner(Path);
+    for (const char *Name : {RolesFileName, AccessObjsFileName, GroupsFileName, RulesFileName, RolesCheckFileName})
+        NarrowToOwner(FDataDir + Name);
 }
 
 void TUserBase::AddDefaultRoles()
@@ -165,15 +376,33 @@ bool TUserBase::AddUser(const std::string &Login, const std::string &Password, c
     return AddUser(Login, Password, Comment, RoleTag, Index);
 }
 
-void TUserBase::DeleteUser(int32_t Index)
+bool TUserBase::DeleteUser(int32_t Index)
 {
-    if (!UserAt(Index)) return;
-    RemoveUser(Index);
-    WriteAccounts();
+    if (!UserAt(Index)) return false;
+    const int32_t Cur = CurUser, Last = LastUser;
+    std::unique_ptr<TUser> Gone = std::move(Users[static_cast<size_t>(Index)]);
+    Users.erase(Users.begin() + Index);
+    FollowRemoval(CurUser, Index);
+    FollowRemoval(LastUser, Index);
+    if (WriteAccounts()) {
+        FStoredIndexOf.erase(Gone.get());
+        return true;
+    }
+    Users.insert(Users.begin() + Index, std::move(Gone));
+    CurUser = Cur;
+    LastUser = Last;
+    return false;
+}
+
+void TUserBase::ForgetUnsavedAccount(int32_t Index)
+{
+    const TUser *U = UserAt(Index);
+    if (U && !FStoredIndexOf.count(U)) RemoveUser(Index);
 }
 
 void TUserBase::RemoveUser(int32_t Index)
 {
+    FStoredIndexOf.erase(Users[static_cast<size_t>(Index)].get());
     Users.erase(Users.begin() + Index);
     FollowRemoval(CurUser, Index);
     FollowRemoval(LastUser, Index);
@@ -189,16 +418,26 @@ bool TUserBase::SetNewPassword(int32_t Index, const std::string &Password)
 
 bool TUserBase::ChangePassword(int32_t Index, const std::string &Password)
 {
+    const TUser *U = UserAt(Index);
+    if (!U) return false;
+    const TUserRecord Before = U->GetRec();
     if (!SetNewPassword(Index, Password)) return false;
-    WriteAccounts();
-    return true;
+    if (WriteAccounts()) return true;
+    TakeBack(Index, Before);
+    return false;
 }
 
 bool TUserBase::ResetPassword(int32_t Index, const std::string &Password)
 {
+    const TUser *U = UserAt(Index);
+    if (!U) return false;
+    const TUserRecord Before = U->GetRec();
     if (!SetNewPassword(Index, Password)) return false;
+    TOneWrite Once(*this);
     StartActivation(Index);
-    return true;
+    if (Once.Finish()) return true;
+    TakeBack(Index, Before);
+    return false;
 }
 
 void TUserBase::StartActivation(int32_t Index)
@@ -215,6 +454,7 @@ void TUserBase::StartActivation(int32_t Index)
 
 TCheckUserResult TUserBase::CheckCurrentPassword(int32_t Index, const std::string &Password)
 {
+    const auto Lock = TryLock();
     TUser *U = UserAt(Index);
     if (!U) return curLoginFail;
     TCheckUserResult R = CheckAccount(*U, U->GetLogin(), TrimControls(Password));
@@ -231,6 +471,7 @@ TCheckUserResult TUserBase::CheckCurrentPassword(int32_t Index, const std::strin
 
 void TUserBase::ClearUsers()
 {
+    FStoredIndexOf.clear();
     Users.clear();
     Logout();
     LastUser = -1; // its account is gone with the rest
@@ -279,6 +520,10 @@ int64_t TUserBase::TempBlockSecFor(const TUser &U) const
 
 TCheckUserResult TUserBase::Login(const std::string &Login, const std::string &Password)
 {
+    // The password is checked against the account as it is on disk, and the
+    // check's outcome written before another copy may change it.
+    const auto Lock = TryLock();
+    RereadChanged();
     const std::string L = TrimControls(Login), P = TrimControls(Password);
     for (int32_t I = 0; I < UserCount(); ++I) {
         TUser &U = *Users[static_cast<size_t>(I)];
@@ -360,6 +605,8 @@ void TUserBase::OnMenuChangeUser()
 
 void TUserBase::OnMenuChangePassword()
 {
+    RereadChanged();
+    UpdateCaption();
     if (Windows && CurUser != -1) Windows->ShowChangePassword(CurUser, TFormChngPswdMode::cfmChange);
 }
 
@@ -500,63 +747,98 @@ void TUserBase::Load(const std::string &Path)
         throw;
     }
     ClearUsers();
-    for (size_t Pos = 0; Pos + UserRecordSize <= Bytes.size(); Pos += UserRecordSize) {
-        const TUserRecord Rec = UserRecordFromBytes(Bytes.data() + Pos);
-        if (Rec.Login.empty()) continue;
+    for (const TBytes &Record : RecordsOf(Bytes)) {
         auto U = std::make_unique<TUser>();
-        U->SetRec(Rec);
+        U->SetRec(UserRecordFromBytes(Record.data()));
         Users.push_back(std::move(U));
     }
+    RememberStored();
+    // A file read with records it does not keep (no login, a short tail) is
+    // written once as the accounts it holds.
+    TBytes Kept;
+    for (const TBytes &R : FStoredRecords) Kept.insert(Kept.end(), R.begin(), R.end());
+    FUntidyFile = Kept != Bytes;
+    FStoredFile = std::move(Bytes);
 }
 
 void TUserBase::Save(const std::string &Path)
 {
-    // Accounts that were never read must not be written over; with every
-    // account deleted the file is emptied, or they would come back.
-    if (FLoadFailed || (Users.empty() && !FileExists(Path))) return;
-    if (!EnsureFolderFor(Path)) return;
-    TBytes Bytes;
-    for (const auto &U : Users) {
-        const TBytes Rec = UserRecordToBytes(U->GetRec());
-        Bytes.insert(Bytes.end(), Rec.begin(), Rec.end());
+    // Accounts that were never read must not be written over.
+    if (FLoadFailed) return;
+    const TLockHold Lock(*this);
+    // The file as another copy may have left it, with this copy's changes.
+    TBytes File;
+    const std::vector<TBytes> Records = RecordsOnDisk(Path, File);
+    const std::vector<TMergedAccount> Merged = MergeWith(Records);
+    // With every account deleted the file is emptied, or they would come back.
+    if (Merged.empty() && !FileExists(Path)) return;
+    if (const std::string Folder = FolderOf(Path); !Folder.empty() && !DirectoryExists(Folder)) {
+        try {
+            ForceDirectories(Folder);
+        } catch (const EDataFileError &E) {
+            throw EDataFileError("Cannot create the folder of the file", Path, E.Err);
+        }
     }
+    TBytes Bytes;
+    for (const TMergedAccount &M : Merged) Bytes.insert(Bytes.end(), M.Bytes.begin(), M.Bytes.end());
     WriteFileAtomic(Path, Bytes);
+    // This copy's changes are on disk. Another copy's changes written with
+    // them are taken where the accounts are worked on (RereadChanged), not
+    // here, under a dialog that names an account by its place in the list:
+    // until then the file is taken to hold what memory does, so that the
+    // next look at it finds them.
+    RememberStored();
+    FStoredFile.clear();
+    for (const TBytes &R : FStoredRecords) FStoredFile.insert(FStoredFile.end(), R.begin(), R.end());
+    FUntidyFile = false;
     SaveHashFile();
 }
 
-void TUserBase::WriteAccounts()
+bool TUserBase::WriteAccounts()
 {
-    if (FHeldWrites > 0)
+    if (FHeldWrites > 0) {
         FAccountsDue = true;
-    else
-        Attempt([this] { SaveUsers(); });
+        return true;
+    }
+    return Attempt([this] { SaveUsers(); });
 }
 
-void TUserBase::WritePolicy()
+bool TUserBase::WritePolicy()
 {
-    if (FHeldWrites > 0)
+    if (FHeldWrites > 0) {
         FPolicyDue = true;
-    else
-        Attempt([this] { FPolicy->Commit(); });
+        return true;
+    }
+    return Attempt([this] {
+        const TLockHold Lock(*this);
+        FPolicy->Commit();
+    });
 }
 
-void TUserBase::WriteRoles()
+bool TUserBase::WriteRoles()
 {
-    if (FHeldWrites > 0)
+    if (FHeldWrites > 0) {
         FRolesDue = true;
-    else
-        Attempt([this] { FRoleModel->Commit(); });
+        return true;
+    }
+    return Attempt([this] {
+        const TLockHold Lock(*this);
+        FRoleModel->Commit();
+    });
 }
 
-TUserBase::TOneWrite::~TOneWrite()
+bool TUserBase::TOneWrite::Finish()
 {
-    if (--Base.FHeldWrites > 0) return;
+    if (std::exchange(Finished, true)) return true;
+    if (--Base.FHeldWrites > 0) return true;
     // The accounts before the roles: accounts moved off a deleted role are on
     // disk before the role is gone, and a new database's roles come back with
     // the same IDs at the next start.
-    if (std::exchange(Base.FAccountsDue, false)) Base.WriteAccounts();
-    if (std::exchange(Base.FRolesDue, false)) Base.WriteRoles();
-    if (std::exchange(Base.FPolicyDue, false)) Base.WritePolicy();
+    bool Written = true;
+    if (std::exchange(Base.FAccountsDue, false)) Written = Base.WriteAccounts() && Written;
+    if (std::exchange(Base.FRolesDue, false)) Written = Base.WriteRoles() && Written;
+    if (std::exchange(Base.FPolicyDue, false)) Written = Base.WritePolicy() && Written;
+    return Written;
 }
 
 void TUserBase::SaveHashFile()

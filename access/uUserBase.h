@@ -1,12 +1,15 @@
 #pragma once
 // The user database of the running program: the accounts with the login state,
 // the password policy and the role model, read from the data folder when it is
-// made and written back whenever they change and when it is freed. It names the
+// made and written whenever this copy of the program changes them. Several
+// copies may share the folder: each change is made under the folder's lock to
+// the files as they are then, so that no copy undoes another's. It names the
 // logged-in user on a label of the main window and opens the access-control
 // windows, both reached through the small interfaces below, which the window
 // layers fill.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "uUserBaseTypes.h"
 
 class TUserBase;
+class TDataFolderLock;
 
 // The modes of the login dialog and of the password dialog.
 enum class TFormAuthMode { cfmLoginUser, cfmLoginAdmin, cfmChange };
@@ -68,9 +72,10 @@ public:
     // ALoginControl (which may be none). A file that cannot be read raises out
     // of here, so no user base exists that could write over it.
     explicit TUserBase(TLoginControl *ALoginControl);
-    // Writes the files: every one is attempted, and each that fails is named
-    // to the user. Every change of an account, and of the roles, is written
-    // when it is made as well, so that a crash loses none of them.
+    // Writes what this copy changed and could not write before: every such
+    // file is attempted, and each that fails is named to the user. Every
+    // change is written when it is made, so that a crash loses none of them;
+    // a file this copy did not change is left as another copy may have left it.
     ~TUserBase();
     TUserBase(const TUserBase &) = delete;
     TUserBase &operator=(const TUserBase &) = delete;
@@ -92,8 +97,12 @@ public:
     bool AddUser(const std::string &Login, const std::string &Password, const std::string &Comment,
                  const std::string &RoleTag);
     // CurUser and LastUser keep naming the same accounts; -1 when theirs goes.
-    void DeleteUser(int32_t Index);
-    // False for an index outside the list or a password from the history.
+    // False when the deletion could not be saved: the account stays.
+    bool DeleteUser(int32_t Index);
+    // Drops the account made at Index whose making could not be saved.
+    void ForgetUnsavedAccount(int32_t Index);
+    // False for an index outside the list, a password from the history, or a
+    // password that could not be saved (which then does not hold).
     bool ChangePassword(int32_t Index, const std::string &Password);
     bool ResetPassword(int32_t Index, const std::string &Password);
     // The account must change its password before the policy's temporary-password
@@ -166,12 +175,22 @@ public:
 
     // ---- Files and settings
     // Write the accounts (with "udbh"), the policy or the role files now, for
-    // a change made to them directly. A file that fails to be written is named
-    // to the user and written again with the next change or at exit; files
-    // that failed to load are never written.
-    void WriteAccounts();
-    void WritePolicy();
-    void WriteRoles();
+    // a change made to them directly. The accounts are written as the file
+    // holds them now with this copy's changes applied. False when the file
+    // could not be written: the user has been told that the change was not
+    // saved, and it is written again with the next change or at exit (true
+    // while a TOneWrite holds the write back). Files that failed to load are
+    // never written.
+    bool WriteAccounts();
+    bool WritePolicy();
+    bool WriteRoles();
+    // Takes what other copies of the program have written to the files since
+    // this one last read them, keeping this copy's changes not yet written.
+    // The logged-in user stays so while his account is there and not blocked.
+    void RereadChanged();
+    // The account as it was before a change that was not saved: the change
+    // is taken back, except what blocks the account or counts wrong passwords.
+    void TakeBack(int32_t Index, const TUserRecord &Before);
     // While one lives, the writes above are held back; when the last ends,
     // each file they asked for is written once. An action of several steps
     // (an account made with its choices, the registrations of the start)
@@ -179,12 +198,16 @@ public:
     class TOneWrite {
     public:
         explicit TOneWrite(TUserBase &ABase) : Base(ABase) { ++Base.FHeldWrites; }
-        ~TOneWrite();
+        ~TOneWrite() { Finish(); }
         TOneWrite(const TOneWrite &) = delete;
         TOneWrite &operator=(const TOneWrite &) = delete;
+        // Ends the hold now; false when a file it wrote failed (the user has
+        // been told). Only the outermost hold writes.
+        bool Finish();
 
     private:
         TUserBase &Base;
+        bool Finished = false;
     };
     // The accounts file was missing when the user base was created: a new user
     // database, the only one that gets the built-in accounts.
@@ -221,6 +244,29 @@ private:
     void ShowWindowsLogin(TFormAuthMode Mode);
     void SaveAllAtExit();
 
+    // ---- Sharing the files with other copies
+    // One account as this copy merges it with the accounts file.
+    struct TMergedAccount {
+        TBytes Bytes;
+        TUser *Account = nullptr; // the account in memory it is, none for another copy's new one
+        int32_t FileIndex = -1;   // its record in the file, -1 for this copy's new one
+    };
+    // The accounts of the file (Records, in file order) with this copy's
+    // changes since it last read or wrote it applied.
+    std::vector<TMergedAccount> MergeWith(const std::vector<TBytes> &Records) const;
+    // The accounts file's records as it is now; the records last seen when it is missing.
+    std::vector<TBytes> RecordsOnDisk(const std::string &Path, TBytes &FileBytes) const;
+    // Memory holds what a write or a read left on disk.
+    void RememberStored();
+    // An account was changed, made or deleted here since the file was last read or written.
+    bool AccountsUnsaved() const;
+    void AdoptAccounts(std::vector<TMergedAccount> Merged, const std::vector<TBytes> &Records);
+    // The folder's lock, taken again by the same copy without waiting.
+    class TLockHold;
+    friend class TLockHold;
+    // The lock when it can be had at once or soon, else none.
+    std::unique_ptr<TLockHold> TryLock();
+
     // Made first and freed last, so that the windows outlive every call on them.
     std::unique_ptr<TAccessWindows> Windows;
     std::vector<std::unique_ptr<TUser>> Users;
@@ -238,4 +284,15 @@ private:
     // The writes held back by TOneWrite, and the files they asked for.
     int FHeldWrites = 0;
     bool FAccountsDue = false, FRolesDue = false, FPolicyDue = false;
+    // The accounts file's records as this copy last read or wrote them, and
+    // which of those records each account in memory is; the file as memory
+    // knows it, which a file another copy changed since differs from; and
+    // whether the file last read held records that are not kept.
+    std::vector<TBytes> FStoredRecords;
+    std::map<const TUser *, size_t> FStoredIndexOf;
+    TBytes FStoredFile;
+    bool FUntidyFile = false;
+    // The folder's lock while this copy holds it, and how many hold it.
+    int FLockDepth = 0;
+    std::unique_ptr<TDataFolderLock> FLock;
 };

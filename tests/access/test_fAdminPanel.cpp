@@ -21,6 +21,8 @@
 #include <cmath>
 
 #include "AccessWindowsFixture.h"
+#include "FakeCoreUI.h"
+#include "FileSizeLimit.h"
 #include "PlainText.h"
 #include "fAdminPanel.h"
 #include "fDTPicker.h"
@@ -943,4 +945,57 @@ TEST_F(AdminPanelTest, EveryChangeOfThePanelIsOnDiskAtOnce)
         ASSERT_EQ(Roles.size(), 4 * RoleRecSize);
         EXPECT_TRUE(RoleRecFromBytes(Roles.data() + 2 * RoleRecSize).Blocked);
     });
+}
+
+TEST_F(AdminPanelTest, AChangeThatCannotBeSavedIsSaidSoAndOnlyABlockHolds)
+{
+    TFakeCoreUI UI; // file errors reach the user through the program's own message box
+    const auto Contents = [this](const char *Name) {
+        return FileExists(Dir + Name) ? ReadFileBytes(Dir + Name) : TBytes{};
+    };
+    const TBytes Accounts = Contents("udb"), Policy = Contents("pp");
+    const auto NotSaved = [&UI] {
+        const bool Said = UI.Messages.size() == 1 && UI.Messages[0].rfind("Изменение не сохранено: ", 0) == 0;
+        UI.Messages.clear();
+        return Said;
+    };
+    OpenPanel([&] {
+        const TFileSizeLimit FullDisk(100); // no record fits
+        // A block holds in this copy; lifting it again is taken back.
+        Click(Users(), Block, 1);
+        EXPECT_TRUE(NotSaved());
+        EXPECT_TRUE(Account(0).IsBlocked());
+        Click(Users(), Block, 1);
+        EXPECT_TRUE(NotSaved());
+        EXPECT_TRUE(Account(0).IsBlocked());
+        EXPECT_EQ(Users().Cell(7, 1), "Заблокирована");
+        // A temporary block holds too, and its dialog stays for another try.
+        Dialogs.Modals = {[&](QDialog &Window) {
+            FormTempBlock->ButtonApply->click();
+            EXPECT_TRUE(NotSaved());
+            EXPECT_NE(Window.result(), QDialog::Accepted);
+        }};
+        Click(Users(), TempBlock, 2);
+        EXPECT_TRUE(Account(1).IsTempBlocked());
+        // A deletion not saved leaves the account.
+        Dialogs.Answers = {true};
+        Click(Users(), Delete, 2);
+        EXPECT_TRUE(NotSaved());
+        EXPECT_EQ(Base().UserCount(), 4);
+        EXPECT_EQ(Account(1).GetLogin(), "Engineer");
+        // A policy not saved does not hold.
+        FormAdminPanel->PageControlAdmin->setCurrentWidget(FormAdminPanel->TabPswdPolicy);
+        FormAdminPanel->SEPswdFailCount->setValue(9);
+        FormAdminPanel->ButtonSave->click();
+        EXPECT_TRUE(NotSaved());
+        EXPECT_EQ(Base().Policy().FailLimit(), 5);
+        EXPECT_EQ(Contents("udb"), Accounts);
+        EXPECT_EQ(Contents("pp"), Policy);
+    });
+    // With room again, the blocks held are written at the exit.
+    Restart(LoginLabel.get());
+    EXPECT_TRUE(UI.Messages.empty());
+    EXPECT_TRUE(Account(0).IsBlocked());
+    EXPECT_TRUE(Account(1).IsTempBlocked());
+    EXPECT_EQ(Base().Policy().FailLimit(), 5);
 }

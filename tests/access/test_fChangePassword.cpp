@@ -14,6 +14,9 @@
 
 #include "AccessWindowsFixture.h"
 #include "DiskWatch.h"
+#include "FakeCoreUI.h"
+#include "FileSizeLimit.h"
+#include "uPswdHash.h"
 
 namespace {
 
@@ -473,4 +476,49 @@ TEST_F(PasswordDialogTest, APasswordCopiedWithTheEyeOpenLeavesTheClipboardWithTh
         FormChangePswd->ButtonCancel->click();
     });
     EXPECT_EQ(Clipboard->text().toStdString(), "from elsewhere");
+}
+
+TEST_F(PasswordDialogTest, APasswordThatCannotBeSavedIsSaidSoInRussianAndTheDialogStaysForAnotherTry)
+{
+    struct TCase {
+        const char *What;
+        int32_t Index;
+        TFormChngPswdMode Mode;
+        const char *Old, *Current;
+    };
+    const TCase Cases[] = {
+        {"reset", UserEngineer, TFormChngPswdMode::cfmReset, "", "6095"},
+        {"own change", UserOperator, TFormChngPswdMode::cfmChange, "5870", "5870"},
+    };
+    // File errors reach the user through the program's own message box.
+    TFakeCoreUI UI;
+    for (const TCase &C : Cases) {
+        SCOPED_TRACE(C.What);
+        UI.Messages.clear();
+        ASSERT_EQ(Base().Login("Operator", "5870"), curValid);
+        const TBytes Accounts = ReadFileBytes(Dir + "udb");
+        const int Result = Open(C.Index, C.Mode, [&] {
+            {
+                const TFileSizeLimit FullDisk(100); // no record fits
+                Fill(C.Old, "Abcdef1!", "Abcdef1!");
+                FormChangePswd->ButtonSave->click();
+            }
+            ASSERT_EQ(UI.Messages.size(), 1u);
+            EXPECT_EQ(UI.Messages[0].rfind("Изменение не сохранено: ", 0), 0u) << UI.Messages[0];
+            EXPECT_NE(UI.Messages[0].find("/udb"), std::string::npos) << UI.Messages[0];
+            EXPECT_NE(FormChangePswd->result(), QDialog::Accepted);
+            EXPECT_EQ(FormChangePswd->EditNewPswd1->text().toStdString(), "Abcdef1!");
+            EXPECT_EQ(ReadFileBytes(Dir + "udb"), Accounts);
+            // Not saved, the new password does not hold, and the current one still does.
+            const std::string &Stored = Account(C.Index).GetRec().Passwords[0];
+            EXPECT_FALSE(VerifyPassword("Abcdef1!", Stored));
+            EXPECT_TRUE(VerifyPassword(C.Current, Stored));
+            // With room again, the same press saves it.
+            FormChangePswd->ButtonSave->click();
+        });
+        EXPECT_EQ(Result, QDialog::Accepted);
+        EXPECT_EQ(UI.Messages.size(), 1u);
+        Restart();
+        EXPECT_NE(Base().Login(Account(C.Index).GetLogin(), "Abcdef1!"), curPswdFail);
+    }
 }

@@ -9,6 +9,8 @@
 
 #include "AccessWindowsFixture.h"
 #include "DiskWatch.h"
+#include "FakeCoreUI.h"
+#include "FileSizeLimit.h"
 #include "fDTPicker.h"
 #include "fUserEdit.h"
 #include "uRadioGroup.h"
@@ -321,4 +323,47 @@ TEST_F(UserEditorTest, AnAddTheUserBaseRefusesKeepsTheDialogOpen)
     EXPECT_EQ(FormAddEditUser->ShowAdd(), QDialog::Rejected);
     EXPECT_EQ(Base().UserCount(), 2);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Учетная запись не создана: выбранной роли больше нет."});
+}
+
+TEST_F(UserEditorTest, AnAccountThatCannotBeSavedIsSaidSoAndTheDialogStaysForAnotherTry)
+{
+    TFakeCoreUI UI; // file errors reach the user through the program's own message box
+    const TBytes Accounts = ReadFileBytes(Dir + "udb");
+    const auto NotSaved = [&UI] {
+        const bool Said = UI.Messages.size() == 1 && UI.Messages[0].rfind("Изменение не сохранено: ", 0) == 0;
+        UI.Messages.clear();
+        return Said;
+    };
+    // A new account not saved is not made.
+    Dialogs.Modals = {[&](QDialog &Window) {
+                          E().EditLogin->setText("petrov");
+                          SelectRole("engineer");
+                          E().ButtonTempPassword->click();
+                          {
+                              const TFileSizeLimit FullDisk(100); // no record fits
+                              E().ButtonApply->click();
+                          }
+                          EXPECT_TRUE(NotSaved());
+                          EXPECT_NE(Window.result(), QDialog::Accepted);
+                          EXPECT_EQ(Base().UserCount(), 2);
+                          EXPECT_EQ(ReadFileBytes(Dir + "udb"), Accounts);
+                          EXPECT_EQ(E().EditLogin->text().toStdString(), "petrov");
+                          // With room again, the same press makes it.
+                          E().ButtonApply->click();
+                      },
+                      TypeTempPassword("Petr0v!pw")};
+    EXPECT_EQ(FormAddEditUser->ShowAdd(), QDialog::Accepted);
+    EXPECT_EQ(Base().UserCount(), 3);
+    // An edit not saved is taken back, but for a block, which holds.
+    const int Result = Edit(UserOperator, [&] {
+        E().EditComment->setText("новый");
+        E().CheckGroupBlockItem[0]->setChecked(true);
+        const TFileSizeLimit FullDisk(100);
+        E().ButtonApply->click();
+        EXPECT_TRUE(NotSaved());
+        E().ButtonCancel->click();
+    });
+    EXPECT_NE(Result, QDialog::Accepted);
+    EXPECT_EQ(Account(UserOperator).GetRec().Comment, "");
+    EXPECT_TRUE(Account(UserOperator).IsBlocked());
 }
