@@ -352,8 +352,10 @@ bool TUserBase::AddUserByRoleID(const std::string &Login, const std::string &Pas
     Index = UserCount() - 1;
     if (IsSysUser(Index)) Users.back()->SetUseAccExpired(false);
     Users.back()->UpdateSecurityHash();
-    WriteAccounts();
-    return true;
+    if (WriteAccounts()) return true;
+    ForgetUnsavedAccount(Index);
+    Index = -1;
+    return false;
 }
 
 bool TUserBase::AddUserByRoleID(const std::string &Login, const std::string &Password, const std::string &Comment,
@@ -770,6 +772,13 @@ void TUserBase::Save(const std::string &Path)
     TBytes File;
     const std::vector<TBytes> Records = RecordsOnDisk(Path, File);
     const std::vector<TMergedAccount> Merged = MergeWith(Records);
+    // An account made here whose login another copy made meanwhile would be
+    // said to be saved while the file keeps the other copy's account.
+    for (const auto &U : Users)
+        if (std::none_of(Merged.begin(), Merged.end(), [&](const TMergedAccount &M) { return M.Account == U.get(); }) &&
+            !FStoredIndexOf.count(U.get()))
+            throw std::runtime_error("учетная запись с логином \"" + U->GetLogin() +
+                                     "\" уже создана в другой копии программы.");
     // With every account deleted the file is emptied, or they would come back.
     if (Merged.empty() && !FileExists(Path)) return;
     if (const std::string Folder = FolderOf(Path); !Folder.empty() && !DirectoryExists(Folder)) {

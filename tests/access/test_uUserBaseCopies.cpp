@@ -195,6 +195,23 @@ TEST_F(UserBaseCopiesTest, TwoCopiesAddingAccountsKeepBoth)
     EXPECT_NE(Stored("Tech"), nullptr);
 }
 
+TEST_F(UserBaseCopiesTest, AnAccountWhoseLoginTheOtherCopyMadeMeanwhileIsNotSavedAndSaysSo)
+{
+    TFakeCoreUI UI;
+    StartUserBase(nullptr);
+    ASSERT_TRUE(InOtherCopy([](TUserBase &B) { return B.AddUser("Same", "Other-1a", "", "operator"); }));
+    const TBytes Accounts = ReadFileBytes(Dir + "udb");
+    // Made here under a login this copy has not seen taken yet.
+    EXPECT_FALSE(Base().AddUser("Same", "This-1a", "", "operator"));
+    ASSERT_EQ(UI.Messages.size(), 1u);
+    EXPECT_EQ(UI.Messages[0].rfind("Изменение не сохранено: ", 0), 0u) << UI.Messages[0];
+    EXPECT_NE(UI.Messages[0].find("Same"), std::string::npos) << UI.Messages[0];
+    EXPECT_EQ(ReadFileBytes(Dir + "udb"), Accounts);
+    // The other copy's account is the one that logs in, here too.
+    EXPECT_EQ(Base().Login("Same", "This-1a"), curPswdFail);
+    EXPECT_EQ(Base().Login("Same", "Other-1a"), curValid);
+}
+
 TEST_F(UserBaseCopiesTest, ACopyWhoseChangesAreAllOnDiskWritesNothingAtExit)
 {
     const auto FileNumber = [this](const char *Name) {
