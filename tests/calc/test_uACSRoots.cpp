@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CallEnds.h"
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 
@@ -382,6 +383,41 @@ TEST(PolyRoots, AnyPolynomialEndsWithinItsDegree)
         }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+}
+
+TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
+{
+    // Each of these hung: a disc about a group of roots is tried from the
+    // bound of what the coefficients allow, and a bound that underflowed to 0
+    // never grew. The limit is a hang detector, far beyond any call's time.
+    std::vector<std::vector<double>> Cases;
+    for (int Degree = 2; Degree <= 10; ++Degree) {
+        std::vector<double> C(Degree + 1, 1.0);
+        C.back() = DBL_MAX;
+        Cases.push_back(C);
+    }
+    Cases.push_back({-0x1.e2d99f3861d24p-145, 0x1.52150867370d7p-171, 0x1.daae9c02946c9p+663, 0x1.4aa2381c215b9p-285,
+                     0x1.40a70df3b8217p-311, 0x1.b2ab403765acfp+821, -0x1.64e8686eeb5f6p-72, 0x1.1fec6354569efp-72,
+                     0x1.3526168c6a16ap+881});
+    for (const std::vector<double> &C : Cases) {
+        std::pair<bool, Found> Result;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
+                               [C] {
+                                   PFVector V{};
+                                   std::copy(C.begin(), C.end(), V.begin());
+                                   std::pair<bool, Found> R;
+                                   R.first = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), R.second.Roots,
+                                                       R.second.Count);
+                                   return R;
+                               },
+                               Result))
+            << "degree " << C.size() - 1 << ", leading coefficient " << C.back();
+        // Either every root, each a number, or none with the answer that says so.
+        const auto &[Given, F] = Result;
+        EXPECT_EQ(F.Count, Given ? C.size() - 1 : 0u) << C.size() - 1;
+        for (int j = 1; j <= F.Count; ++j)
+            EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
+    }
 }
 
 namespace {
