@@ -718,6 +718,17 @@ TValue2 ValueAt2(const PFVector &C, int n, Cx Z)
 // share of the sum of the magnitudes of its terms.
 double Rounding2(int n) { return 4 * n * DBL_EPSILON * DBL_EPSILON; }
 
+// How far at most Z is from the nearest root of C (degree n): C'/C is the
+// sum of 1/(Z - root) over the roots, so some root lies within n |C/C'|.
+double RootDistanceBound(const PFVector &C, int n, Cx Z)
+{
+    const TValue2 V = ValueAt2(C, n, Z);
+    if (V.P == 0.0)
+        return 0;
+    const double Bound = n * (std::abs(V.P) / std::abs(V.Slope));
+    return std::isnan(Bound) ? INFINITY : Bound;
+}
+
 // The poles brought to the accuracy of doubles by Aberth's corrections on the
 // denominator C (degree n) as given, all taken at once so that
 // pairs stay pairs: the 1e-8 to which the rectangle search finds a pole is
@@ -734,6 +745,17 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     });
     if (!InRange)
         return;
+    // Among close poles the others' repulsion can throw one far from every
+    // root; such a pole, and its mate, keep what the search gave them.
+    for (int j = 1; j <= Count; ++j) {
+        const bool Paired = Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im;
+        const int Last = Paired ? j + 1 : j;
+        for (int k = j; k <= Last; ++k)
+            if (!(RootDistanceBound(C, n, Z[k - 1]) <= RootDistanceBound(C, n, Cx(Poles[k].Re, Poles[k].Im))))
+                for (int i = j; i <= Last; ++i)
+                    Z[i - 1] = Cx(Poles[i].Re, Poles[i].Im);
+        j = Last;
+    }
     for (int j = 1; j <= Count; ++j) {
         const Cx &z = Z[j - 1];
         if (std::fabs(Poles[j].Im) <= 1e-8)

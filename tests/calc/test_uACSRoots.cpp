@@ -5,6 +5,7 @@
 #include "CallEnds.h"
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
+#include "uACSSim.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -418,6 +419,46 @@ TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
         for (int j = 1; j <= F.Count; ++j)
             EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
     }
+}
+
+TEST(Residues, RefiningAPoleNeverLeavesItFartherFromARoot)
+{
+    // Eight lags near 0.1 s a per cent apart beside a slow one, and the pole
+    // of the step: one pole among the close ones was thrown to +35.75, no root.
+    const TransferFunction Plant =
+        Tf({1},
+           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
+            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
+            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
+           0x1.25ee62b2b78dfp-3);
+    TransferFunction R;
+    ASSERT_TRUE(BuildResponseTF(1, PFVector{}, false, R, Plant));
+    PFComplexVector Roots{};
+    uint8_t Count = 0;
+    ASSERT_TRUE(PolyRoots(R.Den, R.DenOrder, Roots, Count));
+    const Poles S = PolesOf(R);
+    ASSERT_EQ(S.Count, Count);
+    // The roots of that denominator, to 20 digits (mpmath's polyroots at 80
+    // digits on the coefficients as given): the close ones are pairs.
+    const std::vector<Cx> True = {0,
+                                  -0.10000000000000000321,
+                                  {-9.8610862721462003437, 0.048187342393037313495},
+                                  {-9.8610862721462003437, -0.048187342393037313495},
+                                  {-10.10203858867152856, 0.05064560788728647564},
+                                  {-10.10203858867152856, -0.05064560788728647564},
+                                  {-9.9292061588044510002, 0.11806533622907294266},
+                                  {-9.9292061588044510002, -0.11806533622907294266},
+                                  {-10.029002149203691501, 0.12052363410722209924},
+                                  {-10.029002149203691501, -0.12052363410722209924}};
+    auto FromNearest = [&True](const complex &Z) {
+        double Nearest = INFINITY;
+        for (const Cx &r : True)
+            Nearest = std::min(Nearest, std::abs(Cx(Z.Re, Z.Im) - r));
+        return Nearest;
+    };
+    for (int j = 1; j <= Count; ++j)
+        EXPECT_LE(FromNearest(S.P[j]), FromNearest(Roots[j]) + 1e-12)
+            << "pole " << j << " at " << S.P[j].Re << " + " << S.P[j].Im << "j";
 }
 
 namespace {

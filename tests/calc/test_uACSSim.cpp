@@ -588,3 +588,68 @@ TEST(StepResponse, CloseLagsAreGivenWhereTheirResiduesReachTheAccuracyAndRefused
     EXPECT_FALSE(StepResponse(1, 0, 0.3, false, 30, PFVector{}, Tf({1}, FromRoots(CloseLags(1024, 6, 0)), 1), T, Text));
     EXPECT_EQ(T.Count, 0);
 }
+
+TEST(StepResponse, ArgumentsThatAreNoNumbersGiveNoResponse)
+{
+    // Each gave a table of samples that are no numbers, or of times past the
+    // range of doubles, as a response.
+    struct Case {
+        const char *Name;
+        double X, T0, Step, Delay;
+    };
+    const Case Cases[] = {
+        {"start NaN", 1, NAN, 0.1, 0},        {"start infinite", 1, INFINITY, 0.1, 0},
+        {"start -infinite", 1, -INFINITY, 0.1, 0}, {"interval infinite", 1, 0, INFINITY, 0},
+        {"interval NaN", 1, 0, NAN, 0},       {"interval whose second time overflows", 1, 0, 1e308, 0},
+        {"step NaN", NAN, 0, 0.1, 0},         {"step infinite", INFINITY, 0, 0.1, 0},
+        {"delay NaN", 1, 0, 0.1, NAN},        {"delay infinite", 1, 0, 0.1, INFINITY},
+    };
+    for (const Case &C : Cases) {
+        TablPK T;
+        T.Count = 7;
+        std::string Text = "old";
+        EXPECT_FALSE(StepResponse(C.X, C.T0, C.Step, false, 10, PFVector{}, Tf({1}, {1, 1}, 1, C.Delay), T, Text))
+            << C.Name;
+        EXPECT_EQ(T.Count, 0) << C.Name;
+        EXPECT_EQ(Text, "y(t) =") << C.Name;
+    }
+}
+
+TEST(StepResponse, AResponseIsGivenOnlyWithinTheRangeOfDoubles)
+{
+    // 1/(1 - s) falls as 1 - e^t: at 5 s a sample, its samples overflow from
+    // about 710 s on, and they were given as infinite.
+    TablPK T;
+    std::string Text;
+    EXPECT_TRUE(StepResponse(1, 0, 5, false, 100, PFVector{}, Tf({1}, {1, -1}, 1), T, Text));
+    EXPECT_NEAR(T.Y[100], -std::expm1(495.0), 1e-9 * std::expm1(495.0));
+    EXPECT_FALSE(StepResponse(1, 0, 5, false, 200, PFVector{}, Tf({1}, {1, -1}, 1), T, Text));
+    EXPECT_EQ(T.Count, 0);
+    EXPECT_EQ(Text, "y(t) =");
+}
+
+TEST(StepResponse, CloseLagsWhosePolesRefiningThrewAwayAreRefusedOrRight)
+{
+    // Eight lags near 0.1 s a per cent apart beside one of 10 s: one pole was
+    // refined to +35.75, and y = -1.1e11 at the second sample was given, with
+    // an error estimate and a size both infinite. The response rises from 0
+    // to its final value Gain/Den(0) within some per cent of a second, and
+    // then on as the slow lag does.
+    const TransferFunction Plant =
+        Tf({1},
+           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
+            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
+            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
+           0x1.25ee62b2b78dfp-3);
+    TablPK T;
+    std::string Text;
+    if (!StepResponse(1, 0, 0x1.0e26515faedcap-1, false, 100, PFVector{}, Plant, T, Text)) {
+        EXPECT_EQ(T.Count, 0);
+        return;
+    }
+    const double Final = Plant.Gain;
+    for (int k = 1; k <= T.Count; ++k) {
+        EXPECT_GE(T.Y[k], -1e-4 * Final) << "at t = " << T.T[k];
+        EXPECT_LE(T.Y[k], (1 + 1e-4) * Final) << "at t = " << T.T[k];
+    }
+}
