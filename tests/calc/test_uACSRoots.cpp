@@ -419,6 +419,22 @@ TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
         for (int j = 1; j <= F.Count; ++j)
             EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
     }
+    // The step response of a plant with such a denominator searches the same
+    // roots and one more, at 0.
+    for (const std::vector<double> &C : Cases) {
+        if (C.size() > MaxOrder)
+            continue;
+        int Count = -1;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
+                               [C] {
+                                   TablPK T;
+                                   std::string Text;
+                                   StepResponse(1, 0, 0.1, false, 10, PFVector{}, Tf({1}, C, 1), T, Text);
+                                   return static_cast<int>(T.Count);
+                               },
+                               Count))
+            << "step response, degree " << C.size() - 1;
+    }
 }
 
 TEST(Residues, RefiningAPoleNeverLeavesItFartherFromARoot)
