@@ -477,6 +477,28 @@ double RootDistanceBound(const PFVector &C, int n, Cx Z)
     return std::isnan(Bound) ? INFINITY : Bound;
 }
 
+// Whether pole j and the next are a pair, j the one above the axis.
+bool OpensAPair(const PFComplexVector &Poles, int j, int Count)
+{
+    return Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im;
+}
+
+// Among close poles the others' repulsion can throw one far from every root:
+// such a pole, and its mate, keep in Z (the refined poles) what the search
+// gave them.
+void KeepWhatRefiningThrowsAway(const PFVector &C, int n, const PFComplexVector &Poles, uint8_t Count,
+                                std::vector<Cx> &Z)
+{
+    for (int j = 1; j <= Count; ++j) {
+        const int Last = OpensAPair(Poles, j, Count) ? j + 1 : j;
+        for (int k = j; k <= Last; ++k)
+            if (!(RootDistanceBound(C, n, Z[k - 1]) <= RootDistanceBound(C, n, Cx(Poles[k].Re, Poles[k].Im))))
+                for (int i = j; i <= Last; ++i)
+                    Z[i - 1] = Cx(Poles[i].Re, Poles[i].Im);
+        j = Last;
+    }
+}
+
 // The poles brought to the accuracy of doubles by Aberth's corrections on the
 // denominator C (degree n) as given, all taken at once so that
 // pairs stay pairs: the 1e-8 to which the rectangle search finds a pole is
@@ -493,22 +515,12 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     });
     if (!InRange)
         return;
-    // Among close poles the others' repulsion can throw one far from every
-    // root; such a pole, and its mate, keep what the search gave them.
-    for (int j = 1; j <= Count; ++j) {
-        const bool Paired = Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im;
-        const int Last = Paired ? j + 1 : j;
-        for (int k = j; k <= Last; ++k)
-            if (!(RootDistanceBound(C, n, Z[k - 1]) <= RootDistanceBound(C, n, Cx(Poles[k].Re, Poles[k].Im))))
-                for (int i = j; i <= Last; ++i)
-                    Z[i - 1] = Cx(Poles[i].Re, Poles[i].Im);
-        j = Last;
-    }
+    KeepWhatRefiningThrowsAway(C, n, Poles, Count, Z);
     for (int j = 1; j <= Count; ++j) {
         const Cx &z = Z[j - 1];
         if (std::fabs(Poles[j].Im) <= 1e-8)
             Poles[j] = complex{z.real(), 0};
-        else if (Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im) {
+        else if (OpensAPair(Poles, j, Count)) {
             // A pair: the mean of the two, exact conjugates again.
             const Cx Mean = (z + std::conj(Z[j])) / 2.0;
             Poles[j] = complex{Mean.real(), std::fabs(Mean.imag())};
