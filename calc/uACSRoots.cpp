@@ -1,10 +1,12 @@
 #include "uACSRoots.h"
 
+#include "uACSDoubleDouble.h"
+#include "uACSRootAccuracy.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -338,185 +340,6 @@ void PolishRoots(const PFVector &C, int n, PFComplexVector &Roots, int From, int
     }
 }
 
-// A root set is given only when every root in it is as accurate as the
-// coefficients allow, and the set holds each root as often as C (degree n,
-// leading coefficient 1) has it. Rebuilding C from the roots cannot tell
-// that: roots a few per cent apart are so ill-conditioned that a set 1 % off,
-// with one root twice and a neighbour left out, rebuilds C within 1e-7.
-//
-// So the approximations are taken in groups, each a disc about their mean c
-// that, by Pellet's theorem, holds exactly as many roots of C as the group
-// has approximations: C's Taylor coefficients a_i at c, each widened by its
-// rounding error e_i, satisfy |a_m| r^m > sum over i != m of |a_i| r^i. A
-// disc is tried from the bound the coefficients set for an m-fold root at c,
-// (e_0 / |a_m|)^(1/m) (for m = 1, C's rounding error over |C'|), up to a few
-// times that; groups whose discs meet are joined and tried again. One simple
-// root taken twice is a group of two whose disc holds one root until it
-// reaches the root left out, far beyond that bound; the k approximations of a
-// k-fold root form a group of k as narrow as a k-fold root allows.
-constexpr double ValueSlack = 2; // C's rounding error as it comes out, in DBL_EPSILON * sum |c_i| |z|^i
-// The widest disc tried, in times the bound. The search's approximations
-// are refined with their pairs held together, so that two close real roots
-// met as a pair stay one, near both: a group of them is held to a narrow
-// disc. Simultaneous iteration's are refined freely and spread over a group
-// of close roots as the roots do.
-constexpr double GroupSlack = 8;
-constexpr double SearchGroupSlack = 2;
-
-struct TGroup {
-    std::vector<Cx> Members;
-    double Radius = 0; // of the disc that holds as many roots as members
-    bool Holds = false;
-};
-
-// The Taylor coefficients of C at c and their rounding errors.
-struct TTaylor {
-    std::vector<Cx> A;
-    std::vector<double> Error;
-};
-
-TTaylor TaylorAt(const PFVector &C, int n, Cx c)
-{
-    TTaylor T{std::vector<Cx>(C.begin(), C.begin() + n + 1), std::vector<double>(n + 1)};
-    std::vector<double> Size(n + 1);
-    for (int i = 0; i <= n; ++i)
-        Size[i] = std::fabs(C[i]);
-    const double a = std::abs(c);
-    // Repeated synthetic division by (s - c) shifts C to powers of (s - c).
-    for (int i = 0; i < n; ++i)
-        for (int k = n - 1; k >= i; --k) {
-            T.A[k] += c * T.A[k + 1];
-            Size[k] += a * Size[k + 1];
-        }
-    for (int i = 0; i <= n; ++i)
-        T.Error[i] = ValueSlack * DBL_EPSILON * Size[i];
-    return T;
-}
-
-// Pellet's test: the disc of radius r about the point of T holds exactly m roots.
-bool HoldsExactly(const TTaylor &T, int m, double r)
-{
-    double Others = 0, Power = 1, Own = 0;
-    for (std::size_t i = 0; i < T.A.size(); ++i, Power *= r)
-        if (static_cast<int>(i) == m)
-            Own = (std::abs(T.A[i]) - T.Error[i]) * Power;
-        else
-            Others += (std::abs(T.A[i]) + T.Error[i]) * Power;
-    return Own > Others;
-}
-
-Cx Mean(const std::vector<Cx> &Z)
-{
-    return std::accumulate(Z.begin(), Z.end(), Cx{}) / static_cast<double>(Z.size());
-}
-
-// The smallest disc tried about the group's mean that holds as many roots as
-// the group has members, all of them inside it.
-void TryGroup(const PFVector &C, int n, double Slack, TGroup &G)
-{
-    const Cx Centre = Mean(G.Members);
-    const int m = static_cast<int>(G.Members.size());
-    double Spread = 0;
-    for (const Cx &z : G.Members)
-        Spread = std::max(Spread, std::abs(z - Centre));
-    const TTaylor T = TaylorAt(C, n, Centre);
-    const double Bound = std::pow(T.Error[0] / std::abs(T.A[m]), 1.0 / m);
-    const double Widest = Slack * Bound;
-    G.Holds = false;
-    G.Radius = Widest;
-    if (!std::isfinite(Widest))
-        return;
-    for (double r = Bound; r <= Widest; r *= 1.5)
-        if (r > Spread && HoldsExactly(T, m, r)) {
-            G.Radius = r;
-            G.Holds = true;
-            return;
-        }
-}
-
-bool DiscsMeet(const TGroup &A, const TGroup &B)
-{
-    return !(std::abs(Mean(A.Members) - Mean(B.Members)) > A.Radius + B.Radius);
-}
-
-// Whether two approximations stand for one simple root: one lies in the
-// smallest disc about the other that holds exactly one root.
-bool OneRootTwice(const std::vector<TGroup> &Singles)
-{
-    for (std::size_t j = 0; j < Singles.size(); ++j)
-        for (std::size_t k = 0; k < Singles.size(); ++k)
-            if (k != j && Singles[j].Holds &&
-                std::abs(Singles[k].Members[0] - Singles[j].Members[0]) <= Singles[j].Radius)
-                return true;
-    return false;
-}
-
-// Two groups whose discs, each holding as many roots as its members, meet.
-bool FindMeeting(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
-{
-    for (std::size_t j = 0; j < Groups.size(); ++j)
-        for (std::size_t k = j + 1; k < Groups.size(); ++k)
-            if (Groups[j].Holds && Groups[k].Holds && DiscsMeet(Groups[j], Groups[k])) {
-                Into = j;
-                From = k;
-                return true;
-            }
-    return false;
-}
-
-// A group whose disc does not hold its members' roots, and the group nearest
-// it (the group itself when it is the only one).
-bool FindNearestToFailed(const std::vector<TGroup> &Groups, std::size_t &Into, std::size_t &From)
-{
-    for (std::size_t j = 0; j < Groups.size(); ++j) {
-        if (Groups[j].Holds)
-            continue;
-        Into = From = j;
-        double Nearest = INFINITY;
-        for (std::size_t k = 0; k < Groups.size(); ++k) {
-            const double Distance = std::abs(Mean(Groups[k].Members) - Mean(Groups[j].Members));
-            if (k != j && !(Distance >= Nearest)) {
-                Nearest = Distance;
-                From = k;
-            }
-        }
-        return true;
-    }
-    return false;
-}
-
-bool AsAccurateAsAllowed(const PFVector &C, int n, const std::vector<Cx> &Z, double Slack)
-{
-    if (static_cast<int>(Z.size()) != n)
-        return false;
-    for (const Cx &z : Z)
-        if (!std::isfinite(std::abs(z)))
-            return false;
-    std::vector<TGroup> Groups;
-    for (const Cx &z : Z) {
-        Groups.push_back({{z}});
-        TryGroup(C, n, Slack, Groups.back());
-    }
-    if (OneRootTwice(Groups))
-        return false;
-    // Discs that meet may share a root, so their groups are joined; a group
-    // whose disc holds fewer roots than it has members is joined with its
-    // nearest neighbour, a group of close roots growing one member at a time.
-    for (;;) {
-        std::size_t Into = 0, From = 0;
-        if (!FindMeeting(Groups, Into, From) && !FindNearestToFailed(Groups, Into, From))
-            return true;
-        if (From == Into)
-            return false;
-        Groups[Into].Members.insert(Groups[Into].Members.end(), Groups[From].Members.begin(),
-                                    Groups[From].Members.end());
-        Groups.erase(Groups.begin() + static_cast<std::ptrdiff_t>(From));
-        if (From < Into)
-            --Into;
-        TryGroup(C, n, Slack, Groups[Into]);
-    }
-}
-
 // The geometric mean magnitude of the roots of the search's polynomial, where
 // simultaneous iteration starts.
 double MeanRootSize(const TRootSearch &S)
@@ -643,74 +466,38 @@ bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, u
 
 namespace {
 
-// Values near a pole are sums of large terms that nearly cancel: worked out
-// in doubles they are known only to the rounding error of the largest term,
-// and so are the poles and residues of close poles, whose residues are in
-// turn differences of large terms. In double-double numbers (a double and
-// its rounding error) they are known to some 1e-32 of that term, and a pole
-// comes out as accurate as a double can hold it.
-struct TDouble2 {
-    double Hi = 0, Lo = 0;
-};
-
-TDouble2 Sum(double A, double B)
+// How far at most Z is from the nearest root of C (degree n): C'/C is the
+// sum of 1/(Z - root) over the roots, so some root lies within n |C/C'|.
+double RootDistanceBound(const PFVector &C, int n, Cx Z)
 {
-    const double S = A + B;
-    const double V = S - A;
-    return {S, (A - (S - V)) + (B - V)};
+    const TValue2 V = ValueAt2(C, n, Z);
+    if (V.P == 0.0)
+        return 0;
+    const double Bound = n * (std::abs(V.P) / std::abs(V.Slope));
+    return std::isnan(Bound) ? INFINITY : Bound;
 }
 
-TDouble2 Normal(double Hi, double Lo)
+// Whether pole j and the next are a pair, j the one above the axis.
+bool OpensAPair(const PFComplexVector &Poles, int j, int Count)
 {
-    const double S = Hi + Lo;
-    return {S, Lo - (S - Hi)};
+    return Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im;
 }
 
-TDouble2 operator+(TDouble2 A, TDouble2 B)
+// Among close poles the others' repulsion can throw one far from every root:
+// such a pole, and its mate, keep in Z (the refined poles) what the search
+// gave them.
+void KeepWhatRefiningThrowsAway(const PFVector &C, int n, const PFComplexVector &Poles, uint8_t Count,
+                                std::vector<Cx> &Z)
 {
-    const TDouble2 S = Sum(A.Hi, B.Hi);
-    return Normal(S.Hi, S.Lo + (A.Lo + B.Lo));
-}
-
-TDouble2 operator*(TDouble2 A, double B)
-{
-    const double P = A.Hi * B;
-    return Normal(P, std::fma(A.Hi, B, -P) + A.Lo * B);
-}
-
-TDouble2 operator-(TDouble2 A) { return {-A.Hi, -A.Lo}; }
-
-struct TComplex2 {
-    TDouble2 Re, Im;
-    Cx Rounded() const { return {Re.Hi + Re.Lo, Im.Hi + Im.Lo}; }
-};
-
-TComplex2 MulAdd(const TComplex2 &A, Cx Z, TDouble2 B)
-{
-    return {A.Re * Z.real() + -(A.Im * Z.imag()) + B, A.Re * Z.imag() + A.Im * Z.real()};
-}
-
-// C(Z), C'(Z) and C''(Z)/2 by Horner's scheme in double-double numbers.
-struct TValue2 {
-    Cx P, Slope, HalfCurve;
-};
-
-TValue2 ValueAt2(const PFVector &C, int n, Cx Z)
-{
-    TComplex2 P{{C[n], 0}, {}}, Slope{}, HalfCurve{};
-    for (int i = n - 1; i >= 0; --i) {
-        HalfCurve = MulAdd(HalfCurve, Z, Slope.Re);
-        HalfCurve.Im = HalfCurve.Im + Slope.Im;
-        Slope = MulAdd(Slope, Z, P.Re);
-        Slope.Im = Slope.Im + P.Im;
-        P = MulAdd(P, Z, TDouble2{C[i], 0});
+    for (int j = 1; j <= Count; ++j) {
+        const int Last = OpensAPair(Poles, j, Count) ? j + 1 : j;
+        for (int k = j; k <= Last; ++k)
+            if (!(RootDistanceBound(C, n, Z[k - 1]) <= RootDistanceBound(C, n, Cx(Poles[k].Re, Poles[k].Im))))
+                for (int i = j; i <= Last; ++i)
+                    Z[i - 1] = Cx(Poles[i].Re, Poles[i].Im);
+        j = Last;
     }
-    return {P.Rounded(), Slope.Rounded(), HalfCurve.Rounded()};
 }
-
-// The rounding error of a value of degree n in double-double numbers, as a
-// share of the sum of the magnitudes of its terms.
-double Rounding2(int n) { return 4 * n * DBL_EPSILON * DBL_EPSILON; }
 
 // The poles brought to the accuracy of doubles by Aberth's corrections on the
 // denominator C (degree n) as given, all taken at once so that
@@ -728,11 +515,12 @@ void RefinePoles(const PFVector &C, int n, PFComplexVector &Poles, uint8_t Count
     });
     if (!InRange)
         return;
+    KeepWhatRefiningThrowsAway(C, n, Poles, Count, Z);
     for (int j = 1; j <= Count; ++j) {
         const Cx &z = Z[j - 1];
         if (std::fabs(Poles[j].Im) <= 1e-8)
             Poles[j] = complex{z.real(), 0};
-        else if (Poles[j].Im > 0 && j < Count && Poles[j + 1].Re == Poles[j].Re && Poles[j + 1].Im == -Poles[j].Im) {
+        else if (OpensAPair(Poles, j, Count)) {
             // A pair: the mean of the two, exact conjugates again.
             const Cx Mean = (z + std::conj(Z[j])) / 2.0;
             Poles[j] = complex{Mean.real(), std::fabs(Mean.imag())};

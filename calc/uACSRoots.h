@@ -41,8 +41,9 @@ struct TRootSearch {
 bool PolyRoots(const PFVector &Coeffs, uint8_t Degree, PFComplexVector &Roots, uint8_t &Count);
 
 // The poles are those of PolyRoots brought to the accuracy of doubles, pairs
-// staying pairs. False, with Count 0 and nothing else written, when the poles
-// cannot be found.
+// staying pairs; a pole whose bound on its distance from the nearest root
+// refining would widen keeps (with its mate) the place PolyRoots gave it.
+// False, with Count 0 and nothing else written, when the poles cannot be found.
 bool Residues(PFComplexVector &Poles, PFComplexVector &Res, uint8_t &Count, PFByteVector &IsComplex,
               PFByteVector &Repeated, PFByteVector &Mark, const TransferFunction &TF);
 

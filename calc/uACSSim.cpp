@@ -171,13 +171,19 @@ bool TermsGiveTheResponse(const PFComplexVector &Poles, const PFComplexVector &R
     for (int j = 1; j <= Count; ++j)
         if (Repeated[j] || (Res[j].Re == InfinityMarker.Re && Res[j].Im == InfinityMarker.Im))
             return false;
+    // A sample that is no number, or a size or estimate that is not finite,
+    // would pass any comparison with the accuracy, or fail none.
+    for (int k = 1; k <= Table.Count; ++k)
+        if (!std::isfinite(Table.T[k]) || !std::isfinite(Table.Y[k]))
+            return false;
     double Size = 0;
     for (int k = 1; k <= Table.Count; ++k)
         Size = std::max(Size, std::fabs(Table.Y[k]));
     for (int j = 1; j <= Count; ++j)
         if (Poles[j].Re == 0 && Poles[j].Im == 0)
             Size = std::max(Size, std::fabs(Res[j].Re));
-    return ResidueSumError(Poles, Res, Count, R) <= EstimateShare * ResponseAccuracy * Size;
+    const double Error = ResidueSumError(Poles, Res, Count, R);
+    return std::isfinite(Size) && std::isfinite(Error) && Error <= EstimateShare * ResponseAccuracy * Size;
 }
 
 } // namespace
@@ -223,6 +229,9 @@ bool StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Point
 {
     Table = TablPK{};
     Text = "y(t) =";
+    // Every sample time and value would be no number.
+    if (!std::isfinite(X) || !std::isfinite(T0) || !std::isfinite(Step) || !std::isfinite(TF.Delay))
+        return false;
     TransferFunction R;
     if (!BuildResponseTF(X, Init, WithInit, R, TF))
         return false;

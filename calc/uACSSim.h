@@ -22,8 +22,9 @@ void SimulateRelay(TablPK &Y1, TablPK &E1, TablPK &U1, TablPK &Y2, TablPK &E2, T
 bool BuildResponseTF(double X, const PFVector &Init, bool WithInit, TransferFunction &R, const TransferFunction &TF);
 
 // False, with Count 0 and the text "y(t) =", when there is no response to give:
-// a plant of order 10, poles that cannot be found, or poles the sum of single
-// poles' terms cannot describe (repeated ones, or ones so close that their
-// residues are not known to the response's accuracy).
+// a step height, start, interval or delay that is no finite number, a plant of
+// order 10, poles that cannot be found, poles the sum of single poles' terms
+// cannot describe (repeated ones, or ones so close that their residues are not
+// known to the response's accuracy), or samples beyond the range of doubles.
 bool StepResponse(double X, double T0, double Step, bool WithInit, uint8_t Points, const PFVector &Init,
                   const TransferFunction &TF, TablPK &Table, std::string &Text);

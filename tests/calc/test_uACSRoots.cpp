@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CallEnds.h"
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
+#include "uACSSim.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -382,6 +384,97 @@ TEST(PolyRoots, AnyPolynomialEndsWithinItsDegree)
         }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(60));
+}
+
+TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
+{
+    // Each of these hung: a disc about a group of roots is tried from the
+    // bound of what the coefficients allow, and a bound that underflowed to 0
+    // never grew. The limit is a hang detector, far beyond any call's time.
+    std::vector<std::vector<double>> Cases;
+    for (int Degree = 2; Degree <= 10; ++Degree) {
+        std::vector<double> C(Degree + 1, 1.0);
+        C.back() = DBL_MAX;
+        Cases.push_back(C);
+    }
+    Cases.push_back({-0x1.e2d99f3861d24p-145, 0x1.52150867370d7p-171, 0x1.daae9c02946c9p+663, 0x1.4aa2381c215b9p-285,
+                     0x1.40a70df3b8217p-311, 0x1.b2ab403765acfp+821, -0x1.64e8686eeb5f6p-72, 0x1.1fec6354569efp-72,
+                     0x1.3526168c6a16ap+881});
+    for (const std::vector<double> &C : Cases) {
+        std::pair<bool, Found> Result;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
+                               [C] {
+                                   PFVector V{};
+                                   std::copy(C.begin(), C.end(), V.begin());
+                                   std::pair<bool, Found> R;
+                                   R.first = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), R.second.Roots,
+                                                       R.second.Count);
+                                   return R;
+                               },
+                               Result))
+            << "degree " << C.size() - 1 << ", leading coefficient " << C.back();
+        // Either every root, each a number, or none with the answer that says so.
+        const auto &[Given, F] = Result;
+        EXPECT_EQ(F.Count, Given ? C.size() - 1 : 0u) << C.size() - 1;
+        for (int j = 1; j <= F.Count; ++j)
+            EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
+    }
+    // The step response of a plant with such a denominator searches the same
+    // roots and one more, at 0.
+    for (const std::vector<double> &C : Cases) {
+        if (C.size() > MaxOrder)
+            continue;
+        int Count = -1;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
+                               [C] {
+                                   TablPK T;
+                                   std::string Text;
+                                   StepResponse(1, 0, 0.1, false, 10, PFVector{}, Tf({1}, C, 1), T, Text);
+                                   return static_cast<int>(T.Count);
+                               },
+                               Count))
+            << "step response, degree " << C.size() - 1;
+    }
+}
+
+TEST(Residues, RefiningAPoleNeverLeavesItFartherFromARoot)
+{
+    // Eight lags near 0.1 s a per cent apart beside a slow one, and the pole
+    // of the step: one pole among the close ones was thrown to +35.75, no root.
+    const TransferFunction Plant =
+        Tf({1},
+           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
+            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
+            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
+           0x1.25ee62b2b78dfp-3);
+    TransferFunction R;
+    ASSERT_TRUE(BuildResponseTF(1, PFVector{}, false, R, Plant));
+    PFComplexVector Roots{};
+    uint8_t Count = 0;
+    ASSERT_TRUE(PolyRoots(R.Den, R.DenOrder, Roots, Count));
+    const Poles S = PolesOf(R);
+    ASSERT_EQ(S.Count, Count);
+    // The roots of that denominator, to 20 digits (mpmath's polyroots at 80
+    // digits on the coefficients as given): the close ones are pairs.
+    const std::vector<Cx> True = {0,
+                                  -0.10000000000000000321,
+                                  {-9.8610862721462003437, 0.048187342393037313495},
+                                  {-9.8610862721462003437, -0.048187342393037313495},
+                                  {-10.10203858867152856, 0.05064560788728647564},
+                                  {-10.10203858867152856, -0.05064560788728647564},
+                                  {-9.9292061588044510002, 0.11806533622907294266},
+                                  {-9.9292061588044510002, -0.11806533622907294266},
+                                  {-10.029002149203691501, 0.12052363410722209924},
+                                  {-10.029002149203691501, -0.12052363410722209924}};
+    auto FromNearest = [&True](const complex &Z) {
+        double Nearest = INFINITY;
+        for (const Cx &r : True)
+            Nearest = std::min(Nearest, std::abs(Cx(Z.Re, Z.Im) - r));
+        return Nearest;
+    };
+    for (int j = 1; j <= Count; ++j)
+        EXPECT_LE(FromNearest(S.P[j]), FromNearest(Roots[j]) + 1e-12)
+            << "pole " << j << " at " << S.P[j].Re << " + " << S.P[j].Im << "j";
 }
 
 namespace {

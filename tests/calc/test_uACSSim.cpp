@@ -588,3 +588,132 @@ TEST(StepResponse, CloseLagsAreGivenWhereTheirResiduesReachTheAccuracyAndRefused
     EXPECT_FALSE(StepResponse(1, 0, 0.3, false, 30, PFVector{}, Tf({1}, FromRoots(CloseLags(1024, 6, 0)), 1), T, Text));
     EXPECT_EQ(T.Count, 0);
 }
+
+TEST(StepResponse, ArgumentsThatAreNoNumbersGiveNoResponse)
+{
+    // Each gave a table of samples that are no numbers, or of times past the
+    // range of doubles, as a response.
+    struct Case {
+        const char *Name;
+        double X, T0, Step, Delay;
+    };
+    const Case Cases[] = {
+        {"start NaN", 1, NAN, 0.1, 0},        {"start infinite", 1, INFINITY, 0.1, 0},
+        {"start -infinite", 1, -INFINITY, 0.1, 0}, {"interval infinite", 1, 0, INFINITY, 0},
+        {"interval NaN", 1, 0, NAN, 0},       {"interval whose second time overflows", 1, 0, 1e308, 0},
+        {"step NaN", NAN, 0, 0.1, 0},         {"step infinite", INFINITY, 0, 0.1, 0},
+        {"delay NaN", 1, 0, 0.1, NAN},        {"delay infinite", 1, 0, 0.1, INFINITY},
+    };
+    for (const Case &C : Cases) {
+        TablPK T;
+        T.Count = 7;
+        std::string Text = "old";
+        EXPECT_FALSE(StepResponse(C.X, C.T0, C.Step, false, 10, PFVector{}, Tf({1}, {1, 1}, 1, C.Delay), T, Text))
+            << C.Name;
+        EXPECT_EQ(T.Count, 0) << C.Name;
+        EXPECT_EQ(Text, "y(t) =") << C.Name;
+    }
+}
+
+TEST(StepResponse, AResponseIsGivenOnlyWithinTheRangeOfDoubles)
+{
+    // 1/(1 - s) falls as 1 - e^t: at 5 s a sample, its samples overflow from
+    // about 710 s on, and they were given as infinite.
+    TablPK T;
+    std::string Text;
+    EXPECT_TRUE(StepResponse(1, 0, 5, false, 100, PFVector{}, Tf({1}, {1, -1}, 1), T, Text));
+    EXPECT_NEAR(T.Y[100], -std::expm1(495.0), 1e-9 * std::expm1(495.0));
+    EXPECT_FALSE(StepResponse(1, 0, 5, false, 200, PFVector{}, Tf({1}, {1, -1}, 1), T, Text));
+    EXPECT_EQ(T.Count, 0);
+    EXPECT_EQ(Text, "y(t) =");
+}
+
+TEST(StepResponse, CloseLagsWhosePolesRefiningThrewAwayAreRefusedOrRight)
+{
+    // Eight lags near 0.1 s a per cent apart beside one of 10 s: one pole was
+    // refined to +35.75, and y = -1.1e11 at the second sample was given, with
+    // an error estimate and a size both infinite. The response rises from 0
+    // to its final value Gain/Den(0) within some per cent of a second, and
+    // then on as the slow lag does.
+    const TransferFunction Plant =
+        Tf({1},
+           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
+            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
+            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
+           0x1.25ee62b2b78dfp-3);
+    TablPK T;
+    std::string Text;
+    if (!StepResponse(1, 0, 0x1.0e26515faedcap-1, false, 100, PFVector{}, Plant, T, Text)) {
+        EXPECT_EQ(T.Count, 0);
+        return;
+    }
+    const double Final = Plant.Gain;
+    for (int k = 1; k <= T.Count; ++k) {
+        EXPECT_GE(T.Y[k], -1e-4 * Final) << "at t = " << T.T[k];
+        EXPECT_LE(T.Y[k], (1 + 1e-4) * Final) << "at t = " << T.T[k];
+    }
+}
+
+TEST(StepResponse, CloseLagsWhoseTimeConstantsDoublesDoNotHoldFollowAnIndependentReference)
+{
+    // Time constants such as 2.04 s or 0.101 s: every coefficient of the
+    // denominator is rounded, and the poles are the rounded polynomial's, not
+    // -1/T. The expected samples come from tools/close-lags-reference.py
+    // (mpmath at 80 digits on these very coefficients); it prints these rows.
+    struct Case {
+        const char *Name;
+        std::vector<double> Den;
+        double Step;
+        std::vector<double> Expected;
+    };
+    // clang-format off
+    const Case Cases[] = {
+        {"six lags of 2 s 2 % apart",
+         {0x1.0000000000000p+0, 0x1.9333333333333p+3, 0x1.088b439581062p+6, 0x1.72346dc5d6388p+7, 0x1.2359e1c8b260ep+8, 0x1.e90e23f3e9e0fp+7, 0x1.55f9e316a1685p+6},
+         0x1.9333333333333p+1,
+         {-7.3251851141921702e-65, 0.0044647989666812176, 0.084009444902585093, 0.29721480099442743, 0.55439311242509048, 0.75853250600111488, 0.88422688343460809, 0.94953824097784112, 0.97960121880983464, 0.99223883505223243, 0.99719000975354166, 0.9990237342446765}},
+        {"six lags of 0.1 s 1 % apart",
+         {0x1.0000000000000p+0, 0x1.3ae147ae147aep-1, 0x1.42bbecaab8a5dp-3, 0x1.60d11607a941bp-6, 0x1.b1e46dd5bb837p-10, 0x1.1c91f3baaff68p-14, 0x1.370b2a30218cbp-20},
+         0x1.3ae147ae147aep-3,
+         {3.597901710184153e-63, 0.0044582916122082976, 0.083941936169793771, 0.29710767172878588, 0.55433946278737589, 0.75855541304383978, 0.8842878056695701, 0.94959820965985231, 0.97964381416941504, 0.99226389104683344, 0.99720296420076149, 0.99902981958171744}},
+        {"five lags of 10 s 3 % apart and one of 1 s",
+         {0x1.0000000000000p+0, 0x1.b000000000000p+5, 0x1.260999999999ap+10, 0x1.96d8000000000p+13, 0x1.24740b5dcc63fp+16, 0x1.7f5191b71758ep+17, 0x1.045378d4fdf3bp+17},
+         0x1.b000000000000p+3,
+         {-1.5223438592486499e-69, 0.0074809920813135823, 0.10313250570024085, 0.31818295083784259, 0.55947404825499336, 0.74967237650685781, 0.87107684020912779, 0.93846281703560364, 0.97233400437456707, 0.98814562817431784, 0.99511637993037638, 0.9980527356551786}},
+        {"seven lags of 0.5 s 5 % apart and one of 20 s",
+         {0x1.0000000000000p+0, 0x1.8066666666666p+4, 0x1.5dbcccccccccdp+6, 0x1.22a1e147ae148p+7, 0x1.10bdaf4f0d845p+7, 0x1.34fa06277c45dp+6, 0x1.a50b4da3c2118p+4, 0x1.3f06bcd35a858p+2, 0x1.9e69fbe76c8b4p-2},
+         0x1.8066666666666p+2,
+         {6.4466519921962006e-68, 0.097381002766954425, 0.32726991171128506, 0.50178056846229724, 0.63102528840474603, 0.72674221708039533, 0.79762890631927297, 0.85012664920295178, 0.88900578204823788, 0.91779915272992008, 0.93912314157791921, 0.95491540520056162}},
+        {"eight lags of 0.1 s 2 % apart and one of 10 s",
+         {0x1.0000000000000p+0, 0x1.5b645a1cac083p+3, 0x1.1c2cf52b90a78p+3, 0x1.a2ffb455b28f1p+1, 0x1.63a8a23c8777ep-1, 0x1.7a7306f9b4a5bp-4, 0x1.021117e6593aep-7, 0x1.b839becf86b65p-12, 0x1.ad4097e8dbaaep-17, 0x1.6e46ad1f4a8eap-23},
+         0x1.5b645a1cac083p+1,
+         {-2.6287592440921719e-61, 0.16917675267288798, 0.36665367434084994, 0.51719280562227421, 0.63195051822509418, 0.71943164349618449, 0.78611951226874599, 0.8369564422653023, 0.87571001917580182, 0.9052523169396467, 0.92777275058073394, 0.94494033637371555}},
+        {"five lags of 3 s 0.7 % apart",
+         {0x1.0000000000000p+0, 0x1.e6b851eb851ecp+3, 0x1.7224491298890p+6, 0x1.197ab885172b9p+8, 0x1.ac197aaa35a39p+8, 0x1.046e51322d092p+8},
+         0x1.e6b851eb851ecp+1,
+         {-2.7147337773977781e-65, 0.0091256538491151576, 0.10883126672712332, 0.32246535020811651, 0.55951368264807422, 0.74701315304009908, 0.8679316282929993, 0.93598575668537309, 0.97074130224619537, 0.98724545422429766, 0.99465204808606456, 0.99782917663824722}},
+        {"six lags of 0.3 s 1.5 % apart and one of 0.01 s",
+         {0x1.0000000000000p+0, 0x1.e0a3d70a3d70ap+0, 0x1.78bdcf0307f24p+0, 0x1.3c175bec8fe0bp-1, 0x1.2c71c8a11f0f5p-3, 0x1.35da96b305616p-6, 0x1.1bcaf0b9766c6p-10, 0x1.30844f46fa673p-17},
+         0x1.e0a3d70a3d70ap-2,
+         {-1.2860413812386229e-63, 0.0041458926025684283, 0.082393984462559106, 0.29579219102654192, 0.55434868074471688, 0.75940392852895378, 0.88521987112279465, 0.95026622036110675, 0.98002771962817425, 0.99245505370973419, 0.99728883475197561, 0.99906548160192521}},
+        {"four lags of 7 s 0.5 % apart and one of 100 s",
+         {0x1.0000000000000p+0, 0x1.006b851eb851fp+7, 0x1.85ed8d1b71759p+11, 0x1.e835a02938de7p+14, 0x1.16ddca993708bp+17, 0x1.e3249a91d14e4p+17},
+         0x1.006b851eb851fp+5,
+         {-8.1810949352781879e-70, 0.072938135146324024, 0.29635573939385468, 0.4878568454497742, 0.62826046030364502, 0.73020241056718083, 0.80418954900197692, 0.8578870581128103, 0.8968589873357844, 0.92514356291841726, 0.94567160019278196, 0.96057019087889428}},
+    };
+    // clang-format on
+    for (const Case &C : Cases) {
+        TablPK T;
+        std::string Text;
+        const int Points = static_cast<int>(C.Expected.size());
+        ASSERT_TRUE(StepResponse(1, 0, C.Step, false, static_cast<uint8_t>(Points), PFVector{}, Tf({1}, C.Den, C.Den[0]),
+                                 T, Text))
+            << C.Name;
+        ASSERT_EQ(T.Count, Points) << C.Name;
+        double Size = 0;
+        for (double y : C.Expected)
+            Size = std::max(Size, std::fabs(y));
+        for (int k = 1; k <= Points; ++k)
+            EXPECT_NEAR(T.Y[k], C.Expected[k - 1], 1e-4 * Size) << C.Name << " at t = " << T.T[k];
+    }
+}
