@@ -1000,7 +1000,8 @@ TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
         Ticks(3);
         EXPECT_EQ(Trace(), Before);
         ASSERT_TRUE(Window->isVisible());
-        QTest::keyClick(Focus, Qt::Key_Return);
+        // A fresh press reaches what has the focus: the value cell left open.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_FALSE(Window->isVisible());
     }
     EXPECT_TRUE(RunEnds());

@@ -1,0 +1,199 @@
+#include "uKeyboardOwner.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#ifdef DEVAVEZ_XCB
+#include <xcb/xcb.h>
+#endif
+
+#include <memory>
+
+#include "fMain.h"
+#include "uRunWindow.h"
+
+namespace {
+
+// The toolkit calls the program inactive only a moment after the desktop
+// gave the keyboard to another program: a window appearing meanwhile would
+// take it from there. Where the desktop is X, its own answer counts.
+#ifdef DEVAVEZ_XCB
+bool XFocusWithAnotherProgram(bool &Known)
+{
+    Known = false;
+    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
+    if (!Connection)
+        return false;
+    const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> Reply(
+        xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr), &free);
+    if (!Reply)
+        return false;
+    Known = true;
+    for (const QWindow *Window : QGuiApplication::allWindows())
+        if (Window->handle() && Window->winId() == Reply->focus)
+            return false;
+    return true;
+}
+#endif
+
+} // namespace
+
+TKeyboardElsewhere KeyboardWithAnotherProgram = [] {
+#ifdef DEVAVEZ_XCB
+    bool Known = false;
+    const bool Elsewhere = XFocusWithAnotherProgram(Known);
+    if (Known)
+        return Elsewhere;
+#endif
+    return QGuiApplication::applicationState() != Qt::ApplicationActive;
+};
+
+bool IsProgramsDialog(const QWidget &Window)
+{
+    return Window.isWindow() && qobject_cast<const QDialog *>(&Window) && !qobject_cast<const TToolWindow *>(&Window);
+}
+
+void THeldKeys::Released(int Key, uint64_t Timestamp)
+{
+    LastReleased = Key;
+    LastReleaseTime = Timestamp;
+}
+
+// Events the program makes itself carry no time: a press of the same key
+// after such a release is one of its own, not the keyboard's.
+bool THeldKeys::Pressed(int Key, uint64_t Timestamp, bool FlaggedRepeat, QWidget *Window)
+{
+    const bool Fresh = !FlaggedRepeat && !(Timestamp != 0 && Key == LastReleased && Timestamp == LastReleaseTime);
+    if (Fresh)
+        FirstPressedIn[Key] = Window;
+    return Fresh;
+}
+
+QWidget *THeldKeys::PressedIn(int Key) const
+{
+    const auto It = FirstPressedIn.find(Key);
+    return It == FirstPressedIn.end() ? nullptr : It->second.data();
+}
+
+namespace {
+
+QPointer<TKeyboardOwner> Owner;
+
+bool IsAnswerKey(int Key) { return Key == Qt::Key_Return || Key == Qt::Key_Enter || Key == Qt::Key_Space; }
+
+// Marks a dialog kept above the run-time windows for one showing: shown
+// again with none open, it is an ordinary window.
+const char *const KeptAbove = "devavezKeptAboveRunWindows";
+
+void SetStaysOnTop(QWidget &Window, bool On)
+{
+    Window.overrideWindowFlags(On ? Window.windowFlags() | Qt::WindowStaysOnTopHint
+                                  : Window.windowFlags() & ~Qt::WindowStaysOnTopHint);
+    if (QWindow *Handle = Window.windowHandle())
+        Handle->setFlags(Window.windowFlags());
+}
+
+} // namespace
+
+void TKeyboardOwner::Install()
+{
+    if (Owner || !qApp)
+        return;
+    Owner = new TKeyboardOwner(qApp);
+    qApp->installEventFilter(Owner);
+}
+
+bool TKeyboardOwner::ProgramHasTheKeyboard() { return !KeyboardWithAnotherProgram(); }
+
+bool TKeyboardOwner::DialogHasTheKeyboard()
+{
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        return true;
+    const QWidget *Active = QApplication::activeWindow();
+    return Active && Active->isVisible() && IsProgramsDialog(*Active);
+}
+
+void TKeyboardOwner::Reconsider()
+{
+    if (!RunWindowMayTakeIt())
+        return;
+    TRunWindowBase *Top = TRunWindowBase::Topmost();
+    if (Top && (!Top->isActiveWindow() || Top->WaitsForOperator))
+        Top->TakeKeyboard();
+}
+
+// Queued: it activates another window, which is no business of an
+// activation or a hiding under way.
+void TKeyboardOwner::ReconsiderLater()
+{
+    QMetaObject::invokeMethod(this, &TKeyboardOwner::Reconsider, Qt::QueuedConnection);
+}
+
+// Activated first and hidden after, so that the desktop never has to choose
+// where the keyboard goes: it would give it to another program as readily
+// as to the main window.
+void TKeyboardOwner::HandOn(const TRunWindowBase &Answered)
+{
+    if (!Answered.isActiveWindow())
+        return;
+    if (TRunWindowBase *Next = TRunWindowBase::Topmost(&Answered))
+        Next->TakeKeyboard();
+    else if (FormMain && FormMain->isVisible())
+        FormMain->activateWindow();
+}
+
+void TKeyboardOwner::KeepDialogsAbove()
+{
+    for (QWidget *Window : QApplication::topLevelWidgets())
+        if (Window->isVisible() && IsProgramsDialog(*Window))
+            Window->raise();
+}
+
+bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (!Watched->isWidgetType())
+        return false;
+    auto *Widget = static_cast<QWidget *>(Watched);
+    switch (Event->type()) {
+    case QEvent::KeyRelease: {
+        const auto *Key = static_cast<QKeyEvent *>(Event);
+        Keys.Released(Key->key(), Key->timestamp());
+        return false;
+    }
+    case QEvent::KeyPress: {
+        const auto *Key = static_cast<QKeyEvent *>(Event);
+        QWidget *Window = Widget->window();
+        const bool Fresh = Keys.Pressed(Key->key(), Key->timestamp(), Key->isAutoRepeat(), Window);
+        if (Fresh || !qobject_cast<TRunWindowBase *>(Window))
+            return false;
+        // Held down: never an answer, and nothing for a window it was not
+        // pressed in.
+        return IsAnswerKey(Key->key()) || Keys.PressedIn(Key->key()) != Window;
+    }
+    case QEvent::Show:
+        if (IsProgramsDialog(*Widget) && TRunWindowBase::Topmost() && !(Widget->windowFlags() & Qt::WindowStaysOnTopHint)) {
+            Widget->setProperty(KeptAbove, true);
+            SetStaysOnTop(*Widget, true);
+        }
+        return false;
+    case QEvent::Hide:
+        if (Widget->isWindow() && (IsProgramsDialog(*Widget) || Widget == QApplication::activePopupWidget() ||
+                                   Widget->windowType() == Qt::Popup)) {
+            if (Widget->property(KeptAbove).toBool()) {
+                Widget->setProperty(KeptAbove, false);
+                SetStaysOnTop(*Widget, false);
+            }
+            ReconsiderLater();
+        }
+        return false;
+    case QEvent::WindowActivate:
+        if (Widget->isWindow())
+            ReconsiderLater();
+        return false;
+    default:
+        return false;
+    }
+}
