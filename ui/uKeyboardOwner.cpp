@@ -96,6 +96,24 @@ void SetStaysOnTop(QWidget &Window, bool On)
         Handle->setFlags(Window.windowFlags());
 }
 
+// In the layer of the run-time windows, which stay on top: below them, it
+// could not be seen.
+void KeepAbove(QWidget &Dialog)
+{
+    if (Dialog.windowFlags() & Qt::WindowStaysOnTopHint)
+        return;
+    Dialog.setProperty(KeptAbove, true);
+    SetStaysOnTop(Dialog, true);
+}
+
+void KeepAboveNoLonger(QWidget &Dialog)
+{
+    if (!Dialog.property(KeptAbove).toBool())
+        return;
+    Dialog.setProperty(KeptAbove, false);
+    SetStaysOnTop(Dialog, false);
+}
+
 } // namespace
 
 void TKeyboardOwner::Install()
@@ -116,20 +134,22 @@ bool TKeyboardOwner::DialogHasTheKeyboard()
     return Active && Active->isVisible() && IsProgramsDialog(*Active);
 }
 
-void TKeyboardOwner::Reconsider()
+// A dialog that closed had the keyboard, whatever window the desktop
+// activates meanwhile: the waiting window takes it back.
+void TKeyboardOwner::Reconsider(bool DialogClosed)
 {
     if (!RunWindowMayTakeIt())
         return;
     TRunWindowBase *Top = TRunWindowBase::Topmost();
-    if (Top && (!Top->isActiveWindow() || Top->WaitsForOperator))
+    if (Top && (DialogClosed || QApplication::activeWindow() != Top || Top->WaitsForOperator))
         Top->TakeKeyboard();
 }
 
 // Queued: it activates another window, which is no business of an
 // activation or a hiding under way.
-void TKeyboardOwner::ReconsiderLater()
+void TKeyboardOwner::ReconsiderLater(bool DialogClosed)
 {
-    QMetaObject::invokeMethod(this, &TKeyboardOwner::Reconsider, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [DialogClosed] { Reconsider(DialogClosed); }, Qt::QueuedConnection);
 }
 
 // Activated first and hidden after, so that the desktop never has to choose
@@ -137,7 +157,7 @@ void TKeyboardOwner::ReconsiderLater()
 // as to the main window.
 void TKeyboardOwner::HandOn(const TRunWindowBase &Answered)
 {
-    if (!Answered.isActiveWindow())
+    if (QApplication::activeWindow() != &Answered)
         return;
     if (TRunWindowBase *Next = TRunWindowBase::Topmost(&Answered))
         Next->TakeKeyboard();
@@ -148,8 +168,10 @@ void TKeyboardOwner::HandOn(const TRunWindowBase &Answered)
 void TKeyboardOwner::KeepDialogsAbove()
 {
     for (QWidget *Window : QApplication::topLevelWidgets())
-        if (Window->isVisible() && IsProgramsDialog(*Window))
+        if (Window->isVisible() && IsProgramsDialog(*Window)) {
+            KeepAbove(*Window);
             Window->raise();
+        }
 }
 
 bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
@@ -174,24 +196,19 @@ bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
         return IsAnswerKey(Key->key()) || Keys.PressedIn(Key->key()) != Window;
     }
     case QEvent::Show:
-        if (IsProgramsDialog(*Widget) && TRunWindowBase::Topmost() && !(Widget->windowFlags() & Qt::WindowStaysOnTopHint)) {
-            Widget->setProperty(KeptAbove, true);
-            SetStaysOnTop(*Widget, true);
-        }
+        if (IsProgramsDialog(*Widget) && TRunWindowBase::Topmost())
+            KeepAbove(*Widget);
         return false;
     case QEvent::Hide:
         if (Widget->isWindow() && (IsProgramsDialog(*Widget) || Widget == QApplication::activePopupWidget() ||
                                    Widget->windowType() == Qt::Popup)) {
-            if (Widget->property(KeptAbove).toBool()) {
-                Widget->setProperty(KeptAbove, false);
-                SetStaysOnTop(*Widget, false);
-            }
-            ReconsiderLater();
+            KeepAboveNoLonger(*Widget);
+            ReconsiderLater(true);
         }
         return false;
     case QEvent::WindowActivate:
         if (Widget->isWindow())
-            ReconsiderLater();
+            ReconsiderLater(false);
         return false;
     default:
         return false;

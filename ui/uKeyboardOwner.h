@@ -70,8 +70,8 @@ private:
     using QObject::QObject;
     // The topmost waiting run-time window takes the keyboard where the rule
     // gives it to it.
-    static void Reconsider();
-    void ReconsiderLater();
+    static void Reconsider(bool DialogClosed);
+    void ReconsiderLater(bool DialogClosed);
 
     THeldKeys Keys;
 };

@@ -10,6 +10,7 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -117,11 +118,21 @@ void TRunWindowBase::BringToTop()
     StackOrder().push_back(this);
 }
 
+// Activated by the desktop (the operator clicked it), the window takes the
+// keyboard as much as when it takes it itself: the click that brought it
+// forward, or a second one, is no answer.
 bool TRunWindowBase::event(QEvent *Event)
 {
-    if (Event->type() == QEvent::WindowActivate)
+    if (Event->type() == QEvent::WindowActivate) {
         BringToTop();
+        AnswersFrom = std::max(AnswersFrom, KeyboardTakenAt());
+    }
     return TToolWindow::event(Event);
+}
+
+int64_t TRunWindowBase::KeyboardTakenAt()
+{
+    return RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void TRunWindowBase::ShowForRun()
@@ -244,7 +255,7 @@ void TRunWindowBase::TakeKeyboard()
     FocusFirstControl();
     activateWindow();
     TKeyboardOwner::KeepDialogsAbove();
-    AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    AnswersFrom = KeyboardTakenAt();
 }
 
 // Enter presses "Далее" from any control; with "Далее" focused a blank does

@@ -104,6 +104,8 @@ protected:
 private:
     QPushButton *NewNextButton();
     bool JustAppeared() const;
+    // The clock's time from which a window taking the keyboard now takes input.
+    static int64_t KeyboardTakenAt();
     bool CountdownEndsThisShowing() const;
     void BringToTop();
     // Shows the window now, or once no modal window is open.
