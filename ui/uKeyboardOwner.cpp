@@ -196,8 +196,16 @@ bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
         return IsAnswerKey(Key->key()) || Keys.PressedIn(Key->key()) != Window;
     }
     case QEvent::Show:
+        // Once shown: changed while it is being shown, the toolkit would
+        // make the window anew on X, under another id.
         if (IsProgramsDialog(*Widget) && TRunWindowBase::Topmost())
-            KeepAbove(*Widget);
+            QMetaObject::invokeMethod(
+                Widget,
+                [Widget] {
+                    if (Widget->isVisible())
+                        KeepAbove(*Widget);
+                },
+                Qt::QueuedConnection);
         return false;
     case QEvent::Hide:
         if (Widget->isWindow() && (IsProgramsDialog(*Widget) || Widget == QApplication::activePopupWidget() ||

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1328,6 +1329,7 @@ TEST_F(RunWindows, ADialogOfTheProgramKeepsTheKeyboardAboveTheRunTimeWindowsUnti
     QDialog Login(&Main);
     bool Checked = false;
     QTimer::singleShot(0, [&] {
+        QApplication::processEvents();
         EXPECT_TRUE(keptAbove(Login));
         QApplication::setActiveWindow(&Main);
         QApplication::processEvents();
@@ -1466,6 +1468,274 @@ TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardB
     EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
     StopProgram();
     SetDialogs(&Dialogs);
+}
+
+namespace {
+
+QString Xdotool(const QStringList &Args)
+{
+    QProcess Tool;
+    Tool.start("xdotool", Args);
+    Tool.waitForFinished();
+    return QString::fromUtf8(Tool.readAllStandardOutput()).trimmed();
+}
+
+// The window the X server gives the keys to, asked at once.
+QString XFocus() { return Xdotool({"getwindowfocus"}); }
+QString XFocusName() { return Xdotool({"getwindowfocus", "getwindowname"}); }
+QString Id(QWidget &Window) { return QString::number(Window.winId()); }
+
+// Another program beside this one: xev's window, which the operator types in.
+class TOtherProgram {
+public:
+    QProcess Process;
+    QString Window;
+
+    bool Start()
+    {
+        Process.start("xev", {"-name", "other-program", "-geometry", "200x100+0+0"});
+        if (!Process.waitForStarted())
+            return false;
+        Window = Xdotool({"search", "--sync", "--name", "other-program"}).section('\n', 0, 0);
+        return !Window.isEmpty();
+    }
+    // Through the window manager, as a click on its frame or Alt+Tab would.
+    bool Activate()
+    {
+        Xdotool({"windowactivate", "--sync", Window});
+        return QTest::qWaitFor([&] { return XFocus() == Window; }, 5000);
+    }
+    bool HasTheKeyboard() { return XFocus() == Window; }
+    ~TOtherProgram()
+    {
+        Process.kill();
+        Process.waitForFinished();
+    }
+};
+
+// The run's ticks, as the program's timer gives them, while the test waits on
+// the desktop.
+class TTicking {
+public:
+    explicit TTicking(int Interval)
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [] { ProjectTick(); });
+        Timer.start(Interval);
+    }
+
+private:
+    QTimer Timer;
+};
+
+// Busy loops beside the test, one per core, as on a loaded machine.
+class TBusyMachine {
+public:
+    TBusyMachine()
+    {
+        for (int I = 0; I < 8; ++I) {
+            auto &Loop = Loops.emplace_back(std::make_unique<QProcess>());
+            Loop->start("sh", {"-c", "while :; do :; done"});
+        }
+    }
+    ~TBusyMachine()
+    {
+        for (auto &Loop : Loops) {
+            Loop->kill();
+            Loop->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> Loops;
+};
+
+} // namespace
+
+// On a busy desktop: Enter held down for 2.5 s over the first of four output
+// windows answers that one only; the X server repeats it as it does for a
+// held key.
+TEST_F(RunWindows, OnADesktopEnterHeldDownOverARowOfWindowsAnswersOnlyTheFirst)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    QProcess::execute("xset", {"r", "on"});
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    for (int I = 0; I < 4; ++I)
+        Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Output));
+    QTest::qWait(600);
+    {
+        TBusyMachine Busy;
+        TTicking Ticking(20);
+        Xdotool({"keydown", "Return"});
+        QTest::qWait(2500);
+        Xdotool({"keyup", "Return"});
+        QTest::qWait(800);
+    }
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    EXPECT_TRUE(Output.isVisible());
+    EXPECT_EQ(XFocus(), Id(Output)) << XFocusName().toStdString();
+    StopProgram();
+}
+
+// On a desktop, the operator in another program: an output window appears
+// and asks for attention; he clicks it and answers with Enter. The keyboard
+// stays in the program, and the next window takes it.
+TEST_F(RunWindows, OnADesktopAnAnswerKeepsTheKeyboardInTheProgram)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(Other.Activate());
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Output));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AsksForAttention(Output); }, 5000));
+    EXPECT_TRUE(Other.HasTheKeyboard());
+    ASSERT_TRUE(ActivateAsTheOperator(Output));
+    QTest::qWait(600);
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Output.isVisible(); }, 5000));
+    // The next window comes one block delay later; the keys are the
+    // program's meanwhile, and then that window's.
+    bool OtherHadIt = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            OtherHadIt = OtherHadIt || Other.HasTheKeyboard();
+            ProjectTick();
+            return Output.isVisible() && XFocus() == Id(Output);
+        },
+        5000))
+        << XFocusName().toStdString();
+    EXPECT_FALSE(OtherHadIt);
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    StopProgram();
+}
+
+// On a desktop: a window that had the keyboard; the operator goes to another
+// program and comes back by the main window, by the run-time window, or by
+// restoring the minimised main window. The run-time window has the keyboard.
+TEST_F(RunWindows, OnADesktopBackInTheProgramTheWaitingWindowHasTheKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    const std::pair<const char *, std::function<void()>> Ways[] = {
+        {"main window", [&] { Xdotool({"windowactivate", "--sync", Id(Main)}); }},
+        {"run-time window", [&] { Xdotool({"windowactivate", "--sync", Id(Input)}); }},
+        {"restoring", [&] {
+             Xdotool({"windowminimize", "--sync", Id(Main)});
+             QTest::qWait(300);
+             Xdotool({"windowactivate", "--sync", Id(Main)});
+         }}};
+    for (const auto &[Way, Back] : Ways) {
+        SCOPED_TRACE(Way);
+        ASSERT_TRUE(Other.Activate());
+        QTest::qWait(300);
+        Back();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return XFocus() == Id(Input) && QApplication::focusWidget() == Input.StringGrid1; }, 5000))
+            << XFocusName().toStdString();
+    }
+    StopProgram();
+}
+
+// On a desktop: a window appears right after the operator went to another
+// program, before the toolkit has heard of it: it leaves the keyboard there,
+// asks for attention, and a click on "Далее" only brings the operator back.
+TEST_F(RunWindows, OnADesktopAWindowAppearingJustAfterTheOperatorLeftTakesNoKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Xdotool({"windowactivate", "--sync", Other.Window});
+    Ticks(2); // no event handled in between
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Output));
+    QTest::qWait(500);
+    EXPECT_TRUE(Other.HasTheKeyboard());
+    EXPECT_TRUE(AsksForAttention(Output));
+    QTest::mouseClick(Output.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(Output.isVisible());
+    StopProgram();
+}
+
+// On a desktop: a dialog the operator opens while a run-time window waits
+// (here the log chooser, modeless) is above the run-time window and has the
+// keyboard; once it closes, the waiting window takes the keyboard back.
+TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    QDialog Chooser(&Main);
+    Chooser.setWindowTitle("Выбор журнала");
+    Chooser.resize(120, 60);
+    // Clicked from the main window, as the operator opens it.
+    Xdotool({"windowactivate", "--sync", Id(Main)});
+    Chooser.show();
+    Chooser.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Chooser); }, 5000)) << XFocus().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(XFocus(), Id(Chooser)) << XFocusName().toStdString();
+    const QString Stacking = [] {
+        QProcess Prop;
+        Prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        Prop.waitForFinished();
+        return QString::fromUtf8(Prop.readAll());
+    }();
+    auto at = [&](QWidget &W) { return Stacking.indexOf("0x" + QString::number(W.winId(), 16)); };
+    EXPECT_GT(at(Chooser), at(Input)) << Stacking.toStdString();
+    Chooser.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    StopProgram();
 }
 
 // The value cell has the keyboard when the input window appears: a blank or a
