@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QWindow>
 
 #ifdef DEVAVEZ_XCB
@@ -32,8 +33,17 @@ bool XFocusWithAnotherProgram(bool &Known)
     if (!Reply)
         return false;
     Known = true;
+    // None, the pointer's window or the root: the keyboard fell back from a
+    // window that went away, one of this program's often; no other program
+    // has it.
+    const xcb_window_t Focus = Reply->focus;
+    if (Focus == XCB_NONE || Focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    for (auto Roots = xcb_setup_roots_iterator(xcb_get_setup(Connection)); Roots.rem; xcb_screen_next(&Roots))
+        if (Roots.data->root == Focus)
+            return false;
     for (const QWindow *Window : QGuiApplication::allWindows())
-        if (Window->handle() && Window->winId() == Reply->focus)
+        if (Window->handle() && Window->winId() == Focus)
             return false;
     return true;
 }
@@ -131,25 +141,62 @@ bool TKeyboardOwner::DialogHasTheKeyboard()
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return true;
     const QWidget *Active = QApplication::activeWindow();
-    return Active && Active->isVisible() && IsProgramsDialog(*Active);
+    return (Active && Active->isVisible() && IsProgramsDialog(*Active)) || OpenDialog();
 }
 
-// A dialog that closed had the keyboard, whatever window the desktop
-// activates meanwhile: the waiting window takes it back.
-void TKeyboardOwner::Reconsider(bool DialogClosed)
+// A report the program opens beside a window (a failed read) is no dialog
+// the operator opened: it leaves the keyboard where it is.
+QWidget *TKeyboardOwner::OpenDialog()
 {
-    if (!RunWindowMayTakeIt())
+    auto opened = [](const QWidget *Window) {
+        return Window && Window->isVisible() && IsProgramsDialog(*Window) &&
+               !(qobject_cast<const QMessageBox *>(Window) && !Window->isModal());
+    };
+    if (QWidget *Active = QApplication::activeWindow(); opened(Active))
+        return Active;
+    for (QWidget *Window : QApplication::topLevelWidgets())
+        if (opened(Window))
+            return Window;
+    return nullptr;
+}
+
+// Activated is the window the desktop activated, none when a dialog closed:
+// that one had the keyboard, whatever window the desktop activates next,
+// and the waiting window takes it back. A run-time window the operator
+// activates keeps the keyboard, a dialog open or not: what he types next is
+// meant for it.
+void TKeyboardOwner::Reconsider(QWidget *Activated, bool DialogClosed)
+{
+    if (!ProgramHasTheKeyboard() || QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return;
     TRunWindowBase *Top = TRunWindowBase::Topmost();
-    if (Top && (DialogClosed || QApplication::activeWindow() != Top || Top->WaitsForOperator))
+    if (!Top)
+        return;
+    if (auto *Run = qobject_cast<TRunWindowBase *>(Activated)) {
+        if (Run->WaitsForOperator)
+            Run->TakeKeyboard();
+        return;
+    }
+    if (Activated && IsProgramsDialog(*Activated))
+        return;
+    if (QWidget *Dialog = OpenDialog()) {
+        if (QApplication::activeWindow() != Dialog) {
+            Dialog->activateWindow();
+            Dialog->raise();
+        }
+        return;
+    }
+    if (DialogClosed || QApplication::activeWindow() != Top || Top->WaitsForOperator)
         Top->TakeKeyboard();
 }
 
 // Queued: it activates another window, which is no business of an
 // activation or a hiding under way.
-void TKeyboardOwner::ReconsiderLater(bool DialogClosed)
+void TKeyboardOwner::ReconsiderLater(QWidget *Activated, bool DialogClosed)
 {
-    QMetaObject::invokeMethod(this, [DialogClosed] { Reconsider(DialogClosed); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [Window = QPointer<QWidget>(Activated), DialogClosed] { Reconsider(Window.data(), DialogClosed); },
+        Qt::QueuedConnection);
 }
 
 // Activated first and hidden after, so that the desktop never has to choose
@@ -211,12 +258,12 @@ bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
         if (Widget->isWindow() && (IsProgramsDialog(*Widget) || Widget == QApplication::activePopupWidget() ||
                                    Widget->windowType() == Qt::Popup)) {
             KeepAboveNoLonger(*Widget);
-            ReconsiderLater(true);
+            ReconsiderLater(nullptr, true);
         }
         return false;
     case QEvent::WindowActivate:
         if (Widget->isWindow())
-            ReconsiderLater(false);
+            ReconsiderLater(Widget, false);
         return false;
     default:
         return false;

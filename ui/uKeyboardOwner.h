@@ -3,9 +3,10 @@
 // place. The rule:
 // - While a run-time window waits and the program has the keyboard, it goes
 //   to the topmost waiting run-time window, whichever window of the program
-//   the desktop activated, except while a dialog of the program is in use
-//   (a modal one, a menu, or a dialog the operator activated): that one has
-//   it, stays above the run-time windows and is never covered by them.
+//   the desktop activated, except while a dialog of the program is open (a
+//   modal one, a menu, a dialog the operator opened): that one has it and
+//   stays above the run-time windows. A run-time window the operator clicks
+//   takes it all the same.
 // - An answer keeps the keyboard in the program: the next waiting window
 //   takes it, else the main window.
 // - A window that appears while another program has the keyboard leaves it
@@ -53,7 +54,7 @@ public:
     static void Install();
 
     static bool ProgramHasTheKeyboard();
-    // A modal window, a menu, or a dialog of the program that is active.
+    // A modal window, a menu, or a dialog of the program that is open.
     static bool DialogHasTheKeyboard();
     static bool RunWindowMayTakeIt() { return ProgramHasTheKeyboard() && !DialogHasTheKeyboard(); }
     // Before the answered window hides: the keyboard it had goes to the next
@@ -70,8 +71,10 @@ private:
     using QObject::QObject;
     // The topmost waiting run-time window takes the keyboard where the rule
     // gives it to it.
-    static void Reconsider(bool DialogClosed);
-    void ReconsiderLater(bool DialogClosed);
+    static void Reconsider(QWidget *Activated, bool DialogClosed);
+    void ReconsiderLater(QWidget *Activated, bool DialogClosed);
+    // A dialog of the program the operator opened that is still open.
+    static QWidget *OpenDialog();
 
     THeldKeys Keys;
 };

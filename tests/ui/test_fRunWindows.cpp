@@ -1290,10 +1290,25 @@ TEST_F(RunWindows, ADialogOfTheProgramKeepsTheKeyboardAboveTheRunTimeWindowsUnti
 
     // Modeless, opened over the waiting window.
     Chooser.show();
-    QApplication::setActiveWindow(&Chooser);
+    Chooser.activateWindow();
     QApplication::processEvents();
     EXPECT_TRUE(keptAbove(Chooser));
     EXPECT_EQ(QApplication::activeWindow(), &Chooser);
+    // While it is open, a click on the main window gives the keyboard back
+    // to it; a click on the run-time window gives it to that window.
+    // The activation the program asks for in turn is handled a round later.
+    auto settle = [] {
+        for (int Round = 0; Round < 3; ++Round)
+            QApplication::processEvents();
+    };
+    Main.activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &Chooser);
+    Input.activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    Chooser.activateWindow();
+    settle();
     Now += 5000;
     Chooser.hide();
     QApplication::processEvents();
@@ -1721,7 +1736,6 @@ TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeybo
     // Clicked from the main window, as the operator opens it.
     Xdotool({"windowactivate", "--sync", Id(Main)});
     Chooser.show();
-    Chooser.activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Chooser); }, 5000)) << XFocus().toStdString();
     QTest::qWait(500);
     EXPECT_EQ(XFocus(), Id(Chooser)) << XFocusName().toStdString();
