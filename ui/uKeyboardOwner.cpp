@@ -10,6 +10,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <cstring>
 #include <memory>
 
 #include "fMain.h"
@@ -47,9 +48,58 @@ bool XFocusWithAnotherProgram(bool &Known)
             return false;
     return true;
 }
+
+xcb_atom_t Atom(xcb_connection_t *Connection, const char *Name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> Reply(
+        xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, false, uint16_t(strlen(Name)), Name), nullptr),
+        &free);
+    return Reply ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// Asked of the window manager as the desktop's standard has it: sent after
+// the window's mapping on the same connection, it reaches the manager once
+// the window is its own.
+bool XAskForAttention(const QWidget &Window)
+{
+    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
+    if (!Connection)
+        return false;
+    const xcb_atom_t State = Atom(Connection, "_NET_WM_STATE");
+    const xcb_atom_t Attention = Atom(Connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    const xcb_screen_t *Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
+    if (State == XCB_ATOM_NONE || Attention == XCB_ATOM_NONE || !Screen)
+        return false;
+    xcb_client_message_event_t Event{};
+    Event.response_type = XCB_CLIENT_MESSAGE;
+    Event.format = 32;
+    Event.window = xcb_window_t(Window.winId());
+    Event.type = State;
+    Event.data.data32[0] = 1; // add
+    Event.data.data32[1] = Attention;
+    Event.data.data32[3] = 1; // from an application
+    xcb_send_event(Connection, false, Screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&Event));
+    xcb_flush(Connection);
+    return true;
+}
 #endif
 
 } // namespace
+
+// The toolkit asks for none while it takes the program for active, which it
+// learns a moment late, or while the main window is: a window shown right
+// after the operator left would ask for nothing.
+void TKeyboardOwner::AskForAttention(QWidget &Window)
+{
+#ifdef DEVAVEZ_XCB
+    if (XAskForAttention(Window))
+        return;
+#endif
+    QApplication::alert(&Window);
+}
 
 TKeyboardElsewhere KeyboardWithAnotherProgram = [] {
 #ifdef DEVAVEZ_XCB

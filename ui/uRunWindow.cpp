@@ -242,7 +242,7 @@ void TRunWindowBase::Appear()
         TakeKeyboard();
     } else {
         TKeyboardOwner::KeepDialogsAbove();
-        QApplication::alert(this);
+        TKeyboardOwner::AskForAttention(*this);
     }
 }
 
