@@ -85,9 +85,49 @@ bool XAskForAttention(const QWidget &Window)
     xcb_flush(Connection);
     return true;
 }
+
+// Asked of the window manager with the time of the operator's last input to
+// the program, not the toolkit's latest time: a manager that prevents focus
+// stealing then refuses it once he has gone to another program meanwhile,
+// and has the window ask for attention instead.
+bool XActivate(const QWidget &Window, uint32_t LastInput)
+{
+    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
+    const xcb_atom_t Active = Connection ? Atom(Connection, "_NET_ACTIVE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_screen_t *Screen = Connection ? xcb_setup_roots_iterator(xcb_get_setup(Connection)).data : nullptr;
+    if (Active == XCB_ATOM_NONE || !Screen || LastInput == 0)
+        return false;
+    xcb_client_message_event_t Event{};
+    Event.response_type = XCB_CLIENT_MESSAGE;
+    Event.format = 32;
+    Event.window = xcb_window_t(Window.winId());
+    Event.type = Active;
+    Event.data.data32[0] = 1; // from an application
+    Event.data.data32[1] = LastInput;
+    if (const QWidget *Current = QApplication::activeWindow())
+        Event.data.data32[2] = xcb_window_t(Current->winId());
+    xcb_send_event(Connection, false, Screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&Event));
+    xcb_flush(Connection);
+    return true;
+}
 #endif
 
+// The server's time of the operator's last key or click in the program.
+uint32_t LastInputTime = 0;
+
 } // namespace
+
+void TKeyboardOwner::Activate(QWidget &Window)
+{
+#ifdef DEVAVEZ_XCB
+    if (XActivate(Window, LastInputTime))
+        return;
+#endif
+    Window.activateWindow();
+}
 
 // The toolkit asks for none while it takes the program for active, which it
 // learns a moment late, or while the main window is: a window shown right
@@ -282,8 +322,14 @@ bool TKeyboardOwner::eventFilter(QObject *Watched, QEvent *Event)
         Keys.Released(Key->key(), Key->timestamp());
         return false;
     }
+    case QEvent::MouseButtonPress:
+        if (const auto Time = static_cast<QInputEvent *>(Event)->timestamp())
+            LastInputTime = uint32_t(Time);
+        return false;
     case QEvent::KeyPress: {
         const auto *Key = static_cast<QKeyEvent *>(Event);
+        if (Key->timestamp())
+            LastInputTime = uint32_t(Key->timestamp());
         QWidget *Window = Widget->window();
         const bool Fresh = Keys.Pressed(Key->key(), Key->timestamp(), Key->isAutoRepeat(), Window);
         if (Fresh || !qobject_cast<TRunWindowBase *>(Window))

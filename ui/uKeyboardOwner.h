@@ -63,6 +63,9 @@ public:
     // The program's dialogs shown go above a run-time window that took the
     // keyboard or appeared.
     static void KeepDialogsAbove();
+    // Asks the desktop to give the window the keyboard, as the operator's
+    // last input to the program would.
+    static void Activate(QWidget &Window);
     // The window asks for attention as the desktop offers, whatever the
     // toolkit takes to be active.
     static void AskForAttention(QWidget &Window);

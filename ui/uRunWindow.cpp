@@ -253,7 +253,7 @@ void TRunWindowBase::TakeKeyboard()
 {
     WaitsForOperator = false;
     FocusFirstControl();
-    activateWindow();
+    TKeyboardOwner::Activate(*this);
     TKeyboardOwner::KeepDialogsAbove();
     AnswersFrom = KeyboardTakenAt();
 }
