@@ -20,7 +20,7 @@ ua_pin=$apt_dir/preferences.d/$ua_release-low
 default_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 packages=(g++ cmake make qt6-base-dev qt6-translations-l10n nlohmann-json3-dev libgtest-dev libgmock-dev
-          googletest libbenchmark-dev libcrypt-dev xdg-utils xvfb openbox xdotool x11-utils locales)
+          googletest libbenchmark-dev libcrypt-dev libxcb1-dev xdg-utils xvfb openbox xdotool x11-utils locales)
 ua_packages=(libopen62541-1.4-dev libopen62541-1.4)
 
 missing() {

@@ -420,6 +420,9 @@ void TFormMain::CreateClientArea()
     Memo1 = new QPlainTextEdit(PanelMain);
     Memo1->setObjectName("Memo1");
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The run trace is read, selected and copied, never typed into.
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     pane->addWidget(Memo1, 1);

@@ -10,6 +10,7 @@
 #include <QStyleHints>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -22,13 +23,6 @@
 TMillisecondClock RunWindowClock = [] {
     using namespace std::chrono;
     return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-};
-
-// The desktop has given the keyboard to none of the program's windows. Its
-// passing from one of them to another does not count: the toolkit waits a
-// moment for the next before it calls the program inactive.
-TKeyboardElsewhere KeyboardWithAnotherProgram = [] {
-    return QGuiApplication::applicationState() != Qt::ApplicationActive;
 };
 
 TLinkLabel::TLinkLabel(const QString &Text, QWidget *Parent) : QLabel(Text, Parent)
@@ -82,69 +76,12 @@ bool IsInput(const QEvent &Event)
 
 bool IsEnter(int Key) { return Key == Qt::Key_Return || Key == Qt::Key_Enter; }
 
-// Enter presses "Далее" from anywhere in the window, a blank the button that
-// has the focus. Repeated by the keyboard, the key was held down, or got
-// stuck, over the window before: it answers no window after it.
-bool RepeatedAnswerKey(const QEvent &Event)
-{
-    if (Event.type() != QEvent::KeyPress)
-        return false;
-    const auto &Key = static_cast<const QKeyEvent &>(Event);
-    return Key.isAutoRepeat() && (IsEnter(Key.key()) || Key.key() == Qt::Key_Space);
-}
-
-bool IsProgramsDialog(const QWidget &Window)
-{
-    return qobject_cast<const QDialog *>(&Window) && !qobject_cast<const TRunWindowBase *>(&Window);
-}
-
-// The active window hidden is active no longer by the time it hears of it.
-bool HadTheKeyboard(const QWidget &Window)
-{
-    const QWidget *Active = QApplication::activeWindow();
-    return !Active || Active == &Window;
-}
-
 } // namespace
-
-// Watches every window of the program for the moments the keyboard may go
-// back to the window the run waits for: one of them is activated, or a dialog
-// that had the keyboard closes. Its calls are queued: they activate another
-// window, which is no business of an activation or a hiding under way.
-class TKeyboardWatch : public QObject {
-public:
-    using QObject::QObject;
-
-    static void Install()
-    {
-        static QPointer<TKeyboardWatch> Watch;
-        if (Watch || !qApp)
-            return;
-        Watch = new TKeyboardWatch(qApp);
-        qApp->installEventFilter(Watch);
-    }
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override
-    {
-        const QEvent::Type Type = Event->type();
-        if ((Type != QEvent::WindowActivate && Type != QEvent::Hide) || !Watched->isWidgetType())
-            return false;
-        const auto *Window = static_cast<const QWidget *>(Watched);
-        if (!Window->isWindow())
-            return false;
-        if (Type == QEvent::WindowActivate)
-            QMetaObject::invokeMethod(this, &TRunWindowBase::OperatorCameBack, Qt::QueuedConnection);
-        else if (IsProgramsDialog(*Window) && HadTheKeyboard(*Window))
-            QMetaObject::invokeMethod(this, &TRunWindowBase::DialogClosed, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 TRunWindowBase::TRunWindowBase(QWidget *Parent) : TToolWindow(Parent)
 {
     StackOrder().insert(StackOrder().begin(), this);
-    TKeyboardWatch::Install();
+    TKeyboardOwner::Install();
 }
 
 // Hidden while still a run-time window: hidden by the toolkit's destruction,
@@ -155,11 +92,11 @@ TRunWindowBase::~TRunWindowBase()
     std::erase(StackOrder(), this);
 }
 
-TRunWindowBase *TRunWindowBase::Topmost()
+TRunWindowBase *TRunWindowBase::Topmost(const TRunWindowBase *Except)
 {
     const auto &Order = StackOrder();
     for (auto It = Order.rbegin(); It != Order.rend(); ++It)
-        if ((*It)->isVisible())
+        if ((*It)->isVisible() && *It != Except)
             return *It;
     return nullptr;
 }
@@ -190,11 +127,21 @@ void TRunWindowBase::BringToTop()
     StackOrder().push_back(this);
 }
 
+// Activated by the desktop (the operator clicked it), the window takes the
+// keyboard as much as when it takes it itself: the click that brought it
+// forward, or a second one, is no answer.
 bool TRunWindowBase::event(QEvent *Event)
 {
-    if (Event->type() == QEvent::WindowActivate)
+    if (Event->type() == QEvent::WindowActivate) {
         BringToTop();
+        AnswersFrom = std::max(AnswersFrom, KeyboardTakenAt());
+    }
     return TToolWindow::event(Event);
+}
+
+int64_t TRunWindowBase::KeyboardTakenAt()
+{
+    return RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 void TRunWindowBase::ShowForRun()
@@ -235,7 +182,7 @@ bool TRunWindowBase::eventFilter(QObject *Watched, QEvent *Event)
     if (Watched == ModalWindow) {
         if (Event->type() == QEvent::Hide)
             QMetaObject::invokeMethod(this, [this] { AppearOnceModalClosed(); }, Qt::QueuedConnection);
-    } else if ((IsInput(*Event) && JustAppeared()) || RepeatedAnswerKey(*Event)) {
+    } else if (IsInput(*Event) && JustAppeared()) {
         return true;
     }
     return TToolWindow::eventFilter(Watched, Event);
@@ -247,10 +194,11 @@ void TRunWindowBase::TakeNoEarlyInput(QWidget *Control) { Control->installEventF
 // reaches it meanwhile was meant for something else.
 bool TRunWindowBase::JustAppeared() const { return WaitsForOperator || RunWindowClock() < AnswersFrom; }
 
-// Enter presses the default button, which the key would reach unseen.
+// Enter presses the default button, which the key would reach unseen. A key
+// held down never gets here (TKeyboardOwner).
 void TRunWindowBase::keyPressEvent(QKeyEvent *Event)
 {
-    if (IsEnter(Event->key()) && (JustAppeared() || Event->isAutoRepeat())) {
+    if (IsEnter(Event->key()) && JustAppeared()) {
         Event->accept();
         return;
     }
@@ -285,54 +233,38 @@ void TRunWindowBase::AppearOnceModalClosed()
 
 // Placed by its client area, so that it does not shift between showings; a
 // window widened for its contents stays on the screen. The keyboard is taken
-// from the program's own windows only: what the operator types in another
-// program is meant for that one, and would answer the window unread. The
-// window then asks for attention as the desktop offers, and waits.
+// where TKeyboardOwner gives it: what the operator types in another program
+// or in a dialog of this one is meant for that. The window then asks for
+// attention as the desktop offers; shown while another program has the
+// keyboard, it takes nothing until the operator is back.
 void TRunWindowBase::Appear()
 {
     if (FormMain)
         CentreOn(*this, *FormMain);
-    WaitsForOperator = KeyboardWithAnotherProgram();
-    setAttribute(Qt::WA_ShowWithoutActivating, WaitsForOperator);
+    WaitsForOperator = !TKeyboardOwner::ProgramHasTheKeyboard();
+    const bool TakesIt = !WaitsForOperator && !TKeyboardOwner::DialogHasTheKeyboard();
+    setAttribute(Qt::WA_ShowWithoutActivating, !TakesIt);
     show();
-    raise();
     BringToTop();
-    if (WaitsForOperator)
-        QApplication::alert(this);
-    else
+    if (TakesIt) {
+        raise();
         TakeKeyboard();
+    } else {
+        TKeyboardOwner::KeepDialogsAbove();
+        TKeyboardOwner::AskForAttention(*this);
+    }
 }
 
 // Shown modelessly, the window would leave the keyboard where it was: a
 // number typed for it would be lost, and a blank would press a button of the
-// main window.
+// main window. A dialog of the program shown stays above it.
 void TRunWindowBase::TakeKeyboard()
 {
     WaitsForOperator = false;
     FocusFirstControl();
-    activateWindow();
-    AnswersFrom = RunWindowClock() + QGuiApplication::styleHints()->mouseDoubleClickInterval();
-}
-
-void TRunWindowBase::OperatorCameBack()
-{
-    if (KeyboardWithAnotherProgram())
-        return;
-    const std::vector<TRunWindowBase *> Order = StackOrder();
-    for (TRunWindowBase *Window : Order)
-        if (Window->WaitsForOperator && Window->isVisible())
-            Window->TakeKeyboard();
-}
-
-// The window manager gives the keyboard to the window that had it before the
-// dialog, often the main window, from which a blank would press the button
-// clicked last.
-void TRunWindowBase::DialogClosed()
-{
-    if (QApplication::activeModalWidget() || KeyboardWithAnotherProgram())
-        return;
-    if (TRunWindowBase *Waiting = Topmost())
-        Waiting->TakeKeyboard();
+    TKeyboardOwner::Activate(*this);
+    TKeyboardOwner::KeepDialogsAbove();
+    AnswersFrom = KeyboardTakenAt();
 }
 
 // Enter presses "Далее" from any control; with "Далее" focused a blank does
@@ -352,6 +284,7 @@ void TRunWindowBase::ResumeRun()
     // A countdown that ran out while the window still waited to appear.
     Pending = false;
     StopWaitingForModal();
+    TKeyboardOwner::HandOn(*this);
     hide();
 }
 

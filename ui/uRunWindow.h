@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "uKeyboardOwner.h"
 #include "uToolWindow.h"
 
 class QPushButton;
@@ -15,11 +16,6 @@ class QPushButton;
 // The run-time windows' clock, in milliseconds; tests drive it.
 using TMillisecondClock = std::function<int64_t()>;
 extern TMillisecondClock RunWindowClock;
-
-// Whether another program has the keyboard, the desktop being asked; tests
-// stand in for it.
-using TKeyboardElsewhere = std::function<bool()>;
-extern TKeyboardElsewhere KeyboardWithAnotherProgram;
 
 // A label that reports a click, drawn as a link.
 class TLinkLabel : public QLabel {
@@ -57,8 +53,9 @@ public:
     void ResumeRun();
 
     // The run-time window shown last or activated last that is still
-    // visible; none while all are hidden. Boxes opened meanwhile belong to it.
-    static TRunWindowBase *Topmost();
+    // visible, Except aside; none while all are hidden. Boxes opened
+    // meanwhile belong to it.
+    static TRunWindowBase *Topmost(const TRunWindowBase *Except = nullptr);
     // Hides every run-time window, those waiting to appear included: the
     // program ends with its main window, whatever its run waits for.
     static void HideAll();
@@ -67,7 +64,7 @@ public:
     // nothing of theirs may reach the next one.
     static void CloseUnanswered();
 
-    friend class TKeyboardWatch;
+    friend class TKeyboardOwner;
 
 protected:
     // The message and delay windows' countdowns. A countdown belongs to the
@@ -115,6 +112,8 @@ protected:
 private:
     QPushButton *NewNextButton();
     bool JustAppeared() const;
+    // The clock's time from which a window taking the keyboard now takes input.
+    static int64_t KeyboardTakenAt();
     bool CountdownEndsThisShowing() const;
     void BringToTop();
     // Shows the window now, or once no modal window is open.
@@ -123,14 +122,8 @@ private:
     void Appear();
     void StopWaitingForModal();
     // Focus on the first control, the window active, and the double-click
-    // interval counted from now.
+    // interval counted from now. Who calls it is decided by TKeyboardOwner.
     void TakeKeyboard();
-    // The operator came back from another program: the windows that appeared
-    // meanwhile take the keyboard, the topmost of them last.
-    static void OperatorCameBack();
-    // A dialog of the program closed: the window the run waits for takes the
-    // keyboard back, once no modal window is left.
-    static void DialogClosed();
 
     bool Pending = false;          // shown for the run, waiting for the modal window to close
     QPointer<QWidget> ModalWindow; // the modal window it waits for

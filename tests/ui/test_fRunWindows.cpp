@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +48,7 @@
 #include "uLogFiles.h"
 #include "uProjectFile.h"
 #include "uRunEngine.h"
+#include "uToolWindow.h"
 
 using Lines = std::vector<std::string>;
 
@@ -1012,7 +1016,8 @@ TEST_F(RunWindows, AKeyTheKeyboardRepeatsAnswersNoRunWindow)
         Ticks(3);
         EXPECT_EQ(Trace(), Before);
         ASSERT_TRUE(Window->isVisible());
-        QTest::keyClick(Focus, Qt::Key_Return);
+        // A fresh press reaches what has the focus: the value cell left open.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_FALSE(Window->isVisible());
     }
     EXPECT_TRUE(RunEnds());
@@ -1093,6 +1098,303 @@ TEST_F(RunWindows, AQuestionClosedWhileARunWindowWaitsGivesItTheKeyboardBack)
     ExpectInputTookTheKeyboardNow();
     EXPECT_TRUE(RunEnds());
     SetDialogs(&Dialogs);
+}
+
+namespace {
+
+// Key events as X delivers them, stamped with the server's time. A key held
+// down comes as a release and a press of the same moment; the toolkit flags
+// the press as a repeat only when it sees both at once, so neither carries
+// the flag here.
+void SendKey(QWidget *Target, QEvent::Type Type, Qt::Key Key, ulong Timestamp)
+{
+    const QString Text = Key == Qt::Key_Space ? " " : Key == Qt::Key_Return ? "\r" : QString(QChar(Key));
+    QKeyEvent Event(Type, Key, Qt::NoModifier, Text);
+    Event.setTimestamp(Timestamp);
+    QApplication::sendEvent(Target, &Event);
+}
+
+// Where the keyboard is: the control with the focus, else the active window,
+// else (the activation not yet through) the main window.
+QWidget *KeyboardTarget()
+{
+    if (QWidget *Focus = QApplication::focusWidget())
+        return Focus;
+    return QApplication::activeWindow() ? QApplication::activeWindow() : FormMain;
+}
+
+void RepeatedByX(Qt::Key Key, ulong Timestamp)
+{
+    ASSERT_NE(KeyboardTarget(), nullptr);
+    SendKey(KeyboardTarget(), QEvent::KeyRelease, Key, Timestamp);
+    SendKey(KeyboardTarget(), QEvent::KeyPress, Key, Timestamp);
+}
+
+} // namespace
+
+// Enter or a blank held down over a row of windows answers the window it was
+// first pressed in and none after it, though X's repeats carry no repeat
+// flag; a held blank leaves the next input window's value as it was, and a
+// digit held from the window before types nothing into it.
+TEST_F(RunWindows, AKeyHeldDownAnswersAtMostTheWindowItWasFirstPressedIn)
+{
+    UseTestClock();
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    const std::pair<TRunWindowBase *, Qt::Key> Row[] = {
+        {&Output, Qt::Key_Return}, {&Output, Qt::Key_Space},  {&Input, Qt::Key_Return},
+        {&Message, Qt::Key_Return}, {&Input, Qt::Key_4},       {&Output, Qt::Key_Space}};
+    for (const auto &[Window, Key] : Row)
+        Block(Window == &Input ? bkInput : Window == &Output ? bkOutput : bkMessage, {"a"}).UseDelay = false;
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    RunProgram();
+    Ticks(2);
+    ulong Time = 100000;
+    for (size_t I = 0; I < std::size(Row); ++I) {
+        const auto &[Window, Key] = Row[I];
+        SCOPED_TRACE(Window->objectName().toStdString() + " " + std::to_string(I));
+        QApplication::processEvents();
+        ASSERT_TRUE(Window->isVisible());
+        ASSERT_EQ(QApplication::activeWindow(), Window);
+        Now += 1000;
+        if (Key == Qt::Key_4) {
+            // Typed into the value and answered with a fresh Enter; the digit
+            // stays held down.
+            SendKey(KeyboardTarget(), QEvent::KeyPress, Key, Time += 100);
+            SendKey(KeyboardTarget(), QEvent::KeyPress, Qt::Key_Return, Time += 100);
+            SendKey(KeyboardTarget(), QEvent::KeyRelease, Qt::Key_Return, Time += 100);
+            EXPECT_EQ(GetVariableValue("a"), 4);
+        } else {
+            SendKey(KeyboardTarget(), QEvent::KeyPress, Key, Time += 100);
+        }
+        for (int Repeat = 0; Repeat < 3; ++Repeat)
+            RepeatedByX(Key, Time += 33);
+        EXPECT_FALSE(Window->isVisible());
+        const size_t TraceBefore = Trace().size();
+        Ticks(2);
+        QApplication::processEvents();
+        if (I + 1 == std::size(Row)) {
+            EXPECT_TRUE(RunEnds());
+            break;
+        }
+        TRunWindowBase *Next = Row[I + 1].first;
+        ASSERT_TRUE(Next->isVisible());
+        Now += 1000;
+        const Lines Shown = Trace();
+        for (int Repeat = 0; Repeat < 20; ++Repeat)
+            RepeatedByX(Key, Time += 33);
+        Ticks(3);
+        EXPECT_EQ(Trace(), Shown);
+        EXPECT_EQ(Trace().size(), TraceBefore + 1);
+        EXPECT_TRUE(Next->isVisible());
+        if (Next == &Input) {
+            EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1) << "no value cell opened";
+            EXPECT_EQ(Input.StringGrid1->item(0, 1)->text(), QString::number(GetVariableValue("a")));
+        }
+        SendKey(KeyboardTarget(), QEvent::KeyRelease, Key, Time += 100);
+    }
+}
+
+// The operator answers a window with Enter, a blank or a click: the keyboard
+// stays in the program, with the main window until the next window takes it,
+// never left for the desktop to give to another program.
+TEST_F(RunWindows, AnAnswerLeavesTheKeyboardInTheProgram)
+{
+    UseTestClock();
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    for (int I = 0; I < 4; ++I)
+        Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    RunProgram();
+    const std::pair<const char *, std::function<void()>> Answers[] = {
+        {"Enter", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"blank", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); }},
+        {"click", [this] { QTest::mouseClick(Output.BitBtn1, Qt::LeftButton); }}};
+    for (const auto &[Way, Answer] : Answers) {
+        SCOPED_TRACE(Way);
+        Ticks(2);
+        QApplication::processEvents();
+        ASSERT_TRUE(Output.isVisible());
+        ASSERT_EQ(QApplication::activeWindow(), &Output);
+        Now += 1000;
+        Answer();
+        EXPECT_FALSE(Output.isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &Main);
+    }
+    Ticks(2);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &Output);
+    StopProgram();
+}
+
+// A window that had the keyboard; the operator goes to another program and
+// comes back by the main window (a click on it, Alt+Tab, restoring it), by
+// the palette or by the run-time window itself: the window takes the
+// keyboard, the double-click interval counted from then.
+TEST_F(RunWindows, BackInTheProgramTheWaitingWindowTakesTheKeyboardWhicheverWindowIsActivated)
+{
+    UseTestClock();
+    bool Elsewhere = false;
+    KeyboardWithAnotherProgram = [&] { return Elsewhere; };
+    TToolWindow Palette(&Main);
+    // Stands for the other program: the desktop reports the keyboard
+    // elsewhere while it is active.
+    QWidget Other;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    Palette.show();
+    Other.show();
+    const std::pair<const char *, QWidget *> Ways[] = {
+        {"main window", &Main}, {"palette", &Palette}, {"run-time window", &Input}};
+    for (const auto &[Way, Activated] : Ways) {
+        SCOPED_TRACE(Way);
+        SetVariableValue("a", 1);
+        RunProgram();
+        Ticks(1);
+        QApplication::processEvents();
+        ASSERT_TRUE(Input.isVisible());
+        ASSERT_EQ(QApplication::activeWindow(), &Input);
+        Elsewhere = true;
+        Other.activateWindow();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), &Other);
+        Now += 5000;
+        Elsewhere = false;
+        Activated->activateWindow();
+        QApplication::processEvents();
+        ExpectInputTookTheKeyboardNow();
+        EXPECT_TRUE(RunEnds());
+    }
+}
+
+// A dialog of the program the operator opens while a run-time window waits
+// (the log chooser, the login dialog) comes above the run-time windows, which
+// stay on top, and keeps the keyboard until it closes, modal or not; a
+// run-time window appearing meanwhile leaves it there. Once it closes, the
+// waiting window takes the keyboard, and the dialog is an ordinary window again.
+TEST_F(RunWindows, ADialogOfTheProgramKeepsTheKeyboardAboveTheRunTimeWindowsUntilItCloses)
+{
+    UseTestClock();
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkInput, {"a"});
+    Block(bkInput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    QDialog Chooser(&Main);
+    Chooser.setWindowTitle("Выбор журнала");
+    auto keptAbove = [](QWidget &Dialog) {
+        return bool(Dialog.windowFlags() & Qt::WindowStaysOnTopHint) &&
+               bool(Dialog.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+    };
+    Main.show();
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &Input);
+
+    // Modeless, opened over the waiting window.
+    Chooser.show();
+    Chooser.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(keptAbove(Chooser));
+    EXPECT_EQ(QApplication::activeWindow(), &Chooser);
+    // While it is open, a click on the main window gives the keyboard back
+    // to it; a click on the run-time window gives it to that window.
+    // The activation the program asks for in turn is handled a round later.
+    auto settle = [] {
+        for (int Round = 0; Round < 3; ++Round)
+            QApplication::processEvents();
+    };
+    Main.activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &Chooser);
+    Input.activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &Input);
+    Chooser.activateWindow();
+    settle();
+    Now += 5000;
+    Chooser.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(Chooser.windowFlags() & Qt::WindowStaysOnTopHint);
+    ExpectInputTookTheKeyboardNow();
+
+    // The next window appears while the dialog has the keyboard: the dialog
+    // stays above it (that the window leaves the keyboard to the dialog takes
+    // a desktop: the offscreen platform activates every window shown).
+    SetVariableValue("a", 1);
+    Chooser.show();
+    Chooser.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &Chooser);
+    Ticks(2);
+    ASSERT_TRUE(Input.isVisible());
+    EXPECT_TRUE(keptAbove(Chooser));
+    Now += 5000;
+    Chooser.hide();
+    QApplication::processEvents();
+    ExpectInputTookTheKeyboardNow();
+    EXPECT_TRUE(RunEnds());
+
+    // Modal, opened from the main window: a click on the main window while it
+    // is open gives the waiting window nothing.
+    TDialogs Real;
+    SetDialogs(&Real);
+    SetVariableValue("a", 1);
+    RunProgram();
+    Ticks(1);
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &Input);
+    QDialog Login(&Main);
+    bool Checked = false;
+    QTimer::singleShot(0, [&] {
+        QApplication::processEvents();
+        EXPECT_TRUE(keptAbove(Login));
+        QApplication::setActiveWindow(&Main);
+        QApplication::processEvents();
+        EXPECT_NE(QApplication::activeWindow(), &Input);
+        Now += 5000;
+        Checked = true;
+        Login.reject();
+    });
+    Real.ShowModal(Login);
+    EXPECT_TRUE(Checked);
+    QApplication::processEvents();
+    ExpectInputTookTheKeyboardNow();
+    StopProgram();
+    SetDialogs(&Dialogs);
+}
+
+// The run trace is read, selected and copied; a click in it, Ctrl+A and a
+// word, or keys held in the main window, change nothing.
+TEST_F(RunWindows, TheRunTraceCanBeSelectedAndCopiedButNotChanged)
+{
+    Main.show();
+    QApplication::setActiveWindow(&Main);
+    AddVariable("a", 0, "", 1);
+    Chain(bkOutput, {"a"});
+    RunProgram();
+    Ticks(2);
+    StopProgram();
+    const Lines Before = Trace();
+    ASSERT_GE(Before.size(), 3u);
+    QTest::mouseClick(Main.Memo1->viewport(), Qt::LeftButton);
+    QTest::keyClick(Main.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Main.Memo1, "word");
+    for (Qt::Key Key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Delete})
+        QTest::keyClick(Main.Memo1, Key);
+    EXPECT_EQ(Trace(), Before);
+    QTest::keyClick(Main.Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(Main.Memo1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), Main.Memo1->toPlainText());
 }
 
 namespace {
@@ -1193,6 +1495,273 @@ TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardB
     EXPECT_EQ(QApplication::focusWidget(), Input.StringGrid1);
     StopProgram();
     SetDialogs(&Dialogs);
+}
+
+namespace {
+
+QString Xdotool(const QStringList &Args)
+{
+    QProcess Tool;
+    Tool.start("xdotool", Args);
+    Tool.waitForFinished();
+    return QString::fromUtf8(Tool.readAllStandardOutput()).trimmed();
+}
+
+// The window the X server gives the keys to, asked at once.
+QString XFocus() { return Xdotool({"getwindowfocus"}); }
+QString XFocusName() { return Xdotool({"getwindowfocus", "getwindowname"}); }
+QString Id(QWidget &Window) { return QString::number(Window.winId()); }
+
+// Another program beside this one: xev's window, which the operator types in.
+class TOtherProgram {
+public:
+    QProcess Process;
+    QString Window;
+
+    bool Start()
+    {
+        Process.start("xev", {"-name", "other-program", "-geometry", "200x100+0+0"});
+        if (!Process.waitForStarted())
+            return false;
+        Window = Xdotool({"search", "--sync", "--name", "other-program"}).section('\n', 0, 0);
+        return !Window.isEmpty();
+    }
+    // Through the window manager, as a click on its frame or Alt+Tab would.
+    bool Activate()
+    {
+        Xdotool({"windowactivate", "--sync", Window});
+        return QTest::qWaitFor([&] { return XFocus() == Window; }, 5000);
+    }
+    bool HasTheKeyboard() { return XFocus() == Window; }
+    ~TOtherProgram()
+    {
+        Process.kill();
+        Process.waitForFinished();
+    }
+};
+
+// The run's ticks, as the program's timer gives them, while the test waits on
+// the desktop.
+class TTicking {
+public:
+    explicit TTicking(int Interval)
+    {
+        QObject::connect(&Timer, &QTimer::timeout, [] { ProjectTick(); });
+        Timer.start(Interval);
+    }
+
+private:
+    QTimer Timer;
+};
+
+// Busy loops beside the test, one per core, as on a loaded machine.
+class TBusyMachine {
+public:
+    TBusyMachine()
+    {
+        for (int I = 0; I < 8; ++I) {
+            auto &Loop = Loops.emplace_back(std::make_unique<QProcess>());
+            Loop->start("sh", {"-c", "while :; do :; done"});
+        }
+    }
+    ~TBusyMachine()
+    {
+        for (auto &Loop : Loops) {
+            Loop->kill();
+            Loop->waitForFinished();
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> Loops;
+};
+
+} // namespace
+
+// On a busy desktop: Enter held down for 2.5 s over the first of four output
+// windows answers that one only; the X server repeats it as it does for a
+// held key.
+TEST_F(RunWindows, OnADesktopEnterHeldDownOverARowOfWindowsAnswersOnlyTheFirst)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    QProcess::execute("xset", {"r", "on"});
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    for (int I = 0; I < 4; ++I)
+        Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Output));
+    QTest::qWait(600);
+    {
+        TBusyMachine Busy;
+        TTicking Ticking(20);
+        Xdotool({"keydown", "Return"});
+        QTest::qWait(2500);
+        Xdotool({"keyup", "Return"});
+        QTest::qWait(800);
+    }
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    EXPECT_TRUE(Output.isVisible());
+    EXPECT_EQ(XFocus(), Id(Output)) << XFocusName().toStdString();
+    StopProgram();
+}
+
+// On a desktop, the operator in another program: an output window appears
+// and asks for attention; he clicks it and answers with Enter. The keyboard
+// stays in the program, and the next window takes it.
+TEST_F(RunWindows, OnADesktopAnAnswerKeepsTheKeyboardInTheProgram)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(Other.Activate());
+    RunProgram();
+    Ticks(2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Output));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return AsksForAttention(Output); }, 5000));
+    EXPECT_TRUE(Other.HasTheKeyboard());
+    ASSERT_TRUE(ActivateAsTheOperator(Output));
+    QTest::qWait(600);
+    Xdotool({"key", "Return"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Output.isVisible(); }, 5000));
+    // The next window comes one block delay later; the keys are the
+    // program's meanwhile, and then that window's.
+    bool OtherHadIt = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            OtherHadIt = OtherHadIt || Other.HasTheKeyboard();
+            ProjectTick();
+            return Output.isVisible() && XFocus() == Id(Output);
+        },
+        5000))
+        << XFocusName().toStdString();
+    EXPECT_FALSE(OtherHadIt);
+    const Lines L = Trace();
+    EXPECT_EQ(std::count(L.begin(), L.end(), "Output"), 2);
+    StopProgram();
+}
+
+// On a desktop: a window that had the keyboard; the operator goes to another
+// program and comes back by the main window, by the run-time window, or by
+// restoring the minimised main window. The run-time window has the keyboard.
+TEST_F(RunWindows, OnADesktopBackInTheProgramTheWaitingWindowHasTheKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    const std::pair<const char *, std::function<void()>> Ways[] = {
+        {"main window", [&] { Xdotool({"windowactivate", "--sync", Id(Main)}); }},
+        {"run-time window", [&] { Xdotool({"windowactivate", "--sync", Id(Input)}); }},
+        {"restoring", [&] {
+             Xdotool({"windowminimize", "--sync", Id(Main)});
+             QTest::qWait(300);
+             Xdotool({"windowactivate", "--sync", Id(Main)});
+         }}};
+    for (const auto &[Way, Back] : Ways) {
+        SCOPED_TRACE(Way);
+        ASSERT_TRUE(Other.Activate());
+        QTest::qWait(300);
+        Back();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return XFocus() == Id(Input) && QApplication::focusWidget() == Input.StringGrid1; }, 5000))
+            << XFocusName().toStdString();
+    }
+    StopProgram();
+}
+
+// On a desktop: a window appears right after the operator went to another
+// program, before the toolkit has heard of it: it leaves the keyboard there,
+// asks for attention, and a click on "Далее" only brings the operator back.
+TEST_F(RunWindows, OnADesktopAWindowAppearingJustAfterTheOperatorLeftTakesNoKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Block(bkStart);
+    Block(bkOutput, {"a"});
+    Block(bkEnd);
+    LinkInARow();
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Xdotool({"windowactivate", "--sync", Other.Window});
+    Ticks(2); // no event handled in between
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Output));
+    QTest::qWait(500);
+    EXPECT_TRUE(Other.HasTheKeyboard());
+    EXPECT_TRUE(AsksForAttention(Output));
+    QTest::mouseClick(Output.BitBtn1, Qt::LeftButton);
+    EXPECT_TRUE(Output.isVisible());
+    StopProgram();
+}
+
+// On a desktop: a dialog the operator opens while a run-time window waits
+// (here the log chooser, modeless) is above the run-time window and has the
+// keyboard; once it closes, the waiting window takes the keyboard back.
+TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddVariable("a", 0, "", 1);
+    Chain(bkInput, {"a"});
+    Main.show();
+    ASSERT_TRUE(ActivateAsTheOperator(Main));
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    QDialog Chooser(&Main);
+    Chooser.setWindowTitle("Выбор журнала");
+    Chooser.resize(120, 60);
+    // Clicked from the main window, as the operator opens it.
+    Xdotool({"windowactivate", "--sync", Id(Main)});
+    Chooser.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Chooser); }, 5000)) << XFocus().toStdString();
+    QTest::qWait(500);
+    EXPECT_EQ(XFocus(), Id(Chooser)) << XFocusName().toStdString();
+    const QString Stacking = [] {
+        QProcess Prop;
+        Prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+        Prop.waitForFinished();
+        return QString::fromUtf8(Prop.readAll());
+    }();
+    auto at = [&](QWidget &W) { return Stacking.indexOf("0x" + QString::number(W.winId(), 16)); };
+    EXPECT_GT(at(Chooser), at(Input)) << Stacking.toStdString();
+    Chooser.hide();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
+    StopProgram();
 }
 
 // The value cell has the keyboard when the input window appears: a blank or a
