@@ -22,6 +22,7 @@ namespace {
 struct Found {
     PFComplexVector Roots{};
     uint8_t Count = 0;
+    bool Given = false; // what PolyRoots answered
 };
 
 Found RootsOf(std::vector<double> C)
@@ -30,7 +31,7 @@ Found RootsOf(std::vector<double> C)
     for (std::size_t i = 0; i < C.size(); ++i)
         V[i] = C[i];
     Found F;
-    PolyRoots(V, static_cast<uint8_t>(C.size() - 1), F.Roots, F.Count);
+    F.Given = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), F.Roots, F.Count);
     return F;
 }
 
@@ -402,21 +403,11 @@ TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
                      0x1.40a70df3b8217p-311, 0x1.b2ab403765acfp+821, -0x1.64e8686eeb5f6p-72, 0x1.1fec6354569efp-72,
                      0x1.3526168c6a16ap+881});
     for (const std::vector<double> &C : Cases) {
-        std::pair<bool, Found> Result;
-        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
-                               [C] {
-                                   PFVector V{};
-                                   std::copy(C.begin(), C.end(), V.begin());
-                                   std::pair<bool, Found> R;
-                                   R.first = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), R.second.Roots,
-                                                       R.second.Count);
-                                   return R;
-                               },
-                               Result))
+        Found F;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [C] { return RootsOf(C); }, F))
             << "degree " << C.size() - 1 << ", leading coefficient " << C.back();
         // Either every root, each a number, or none with the answer that says so.
-        const auto &[Given, F] = Result;
-        EXPECT_EQ(F.Count, Given ? C.size() - 1 : 0u) << C.size() - 1;
+        EXPECT_EQ(F.Count, F.Given ? C.size() - 1 : 0u) << C.size() - 1;
         for (int j = 1; j <= F.Count; ++j)
             EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
     }
