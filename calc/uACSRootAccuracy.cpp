@@ -11,6 +11,8 @@ using Cx = std::complex<double>;
 
 constexpr double ValueSlack = 2; // C's rounding error as it comes out, in DBL_EPSILON * sum |c_i| |z|^i
 constexpr double DiscGrowth = 1.5;
+// Enough to reach GroupSlack times the bound.
+constexpr int DiscTries = 8;
 
 struct TGroup {
     std::vector<Cx> Members;
@@ -73,10 +75,12 @@ void TryGroup(const PFVector &C, int n, double Slack, TGroup &G)
     const double Widest = Slack * Bound;
     G.Holds = false;
     G.Radius = Widest;
-    // A bound that underflows to 0 would never grow.
+    // A bound that underflows to 0 would never grow: the discs tried are
+    // counted, not left to the radius.
     if (!(Bound > 0) || !std::isfinite(Widest))
         return;
-    for (double r = Bound; r <= Widest; r *= DiscGrowth)
+    double r = Bound;
+    for (int Try = 0; Try < DiscTries && r <= Widest; ++Try, r *= DiscGrowth)
         if (r > Spread && HoldsExactly(T, m, r)) {
             G.Radius = r;
             G.Holds = true;
