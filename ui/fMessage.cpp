@@ -141,7 +141,6 @@ void TFormMessage::Timer1Timer()
     // The feedback is read for the run that commanded the valve: after Stop,
     // or once a new run has begun, the plant is not read again.
     if (WaitFeedback && !RunWaitsForThisShowing()) {
-        WaitFeedback = false;
         EndCountdown();
         return;
     }
@@ -163,9 +162,7 @@ void TFormMessage::Timer1Timer()
 
 void TFormMessage::EndCountdown()
 {
-    Counting = false;
-    Seconds = 0;
-    Elapsed = 0;
+    StopCountdown();
     ResumeAfterCountdown();
 }
 
@@ -188,6 +185,5 @@ void TFormMessage::ReadFeedback()
         Elapsed = 0;
         return;
     }
-    WaitFeedback = false;
     EndCountdown();
 }

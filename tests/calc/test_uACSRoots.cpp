@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CallEnds.h"
+#include "CloseLagsPlant.h"
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 #include "uACSSim.h"
@@ -21,6 +22,7 @@ namespace {
 struct Found {
     PFComplexVector Roots{};
     uint8_t Count = 0;
+    bool Given = false; // what PolyRoots answered
 };
 
 Found RootsOf(std::vector<double> C)
@@ -29,7 +31,7 @@ Found RootsOf(std::vector<double> C)
     for (std::size_t i = 0; i < C.size(); ++i)
         V[i] = C[i];
     Found F;
-    PolyRoots(V, static_cast<uint8_t>(C.size() - 1), F.Roots, F.Count);
+    F.Given = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), F.Roots, F.Count);
     return F;
 }
 
@@ -401,21 +403,11 @@ TEST(PolyRoots, EveryCallEndsWhateverTheCoefficients)
                      0x1.40a70df3b8217p-311, 0x1.b2ab403765acfp+821, -0x1.64e8686eeb5f6p-72, 0x1.1fec6354569efp-72,
                      0x1.3526168c6a16ap+881});
     for (const std::vector<double> &C : Cases) {
-        std::pair<bool, Found> Result;
-        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10),
-                               [C] {
-                                   PFVector V{};
-                                   std::copy(C.begin(), C.end(), V.begin());
-                                   std::pair<bool, Found> R;
-                                   R.first = PolyRoots(V, static_cast<uint8_t>(C.size() - 1), R.second.Roots,
-                                                       R.second.Count);
-                                   return R;
-                               },
-                               Result))
+        Found F;
+        ASSERT_TRUE(EndsWithin(std::chrono::seconds(10), [C] { return RootsOf(C); }, F))
             << "degree " << C.size() - 1 << ", leading coefficient " << C.back();
         // Either every root, each a number, or none with the answer that says so.
-        const auto &[Given, F] = Result;
-        EXPECT_EQ(F.Count, Given ? C.size() - 1 : 0u) << C.size() - 1;
+        EXPECT_EQ(F.Count, F.Given ? C.size() - 1 : 0u) << C.size() - 1;
         for (int j = 1; j <= F.Count; ++j)
             EXPECT_TRUE(std::isfinite(F.Roots[j].Re) && std::isfinite(F.Roots[j].Im)) << C.size() - 1;
     }
@@ -441,12 +433,7 @@ TEST(Residues, RefiningAPoleNeverLeavesItFartherFromARoot)
 {
     // Eight lags near 0.1 s a per cent apart beside a slow one, and the pole
     // of the step: one pole among the close ones was thrown to +35.75, no root.
-    const TransferFunction Plant =
-        Tf({1},
-           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
-            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
-            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
-           0x1.25ee62b2b78dfp-3);
+    const TransferFunction Plant = EightCloseLagsBesideASlowOne();
     TransferFunction R;
     ASSERT_TRUE(BuildResponseTF(1, PFVector{}, false, R, Plant));
     PFComplexVector Roots{};

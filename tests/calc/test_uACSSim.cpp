@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CloseLagsPlant.h"
 #include "PolynomialFromRoots.h"
 #include "TransferFunctionOf.h"
 
@@ -635,12 +636,7 @@ TEST(StepResponse, CloseLagsWhosePolesRefiningThrewAwayAreRefusedOrRight)
     // an error estimate and a size both infinite. The response rises from 0
     // to its final value Gain/Den(0) within some per cent of a second, and
     // then on as the slow lag does.
-    const TransferFunction Plant =
-        Tf({1},
-           {0x1.0000000000000p+0, 0x1.59a6866c1a8d3p+3, 0x1.0980111a36c1fp+3, 0x1.6f0685ca86e95p+1,
-            0x1.24082b6800ee7p-1, 0x1.234dfcfb98975p-4, 0x1.747da9ac18a9ap-8, 0x1.29f131d0f74b5p-12,
-            0x1.1080bada00595p-17, 0x1.b45137cbde6dcp-24},
-           0x1.25ee62b2b78dfp-3);
+    const TransferFunction Plant = EightCloseLagsBesideASlowOne();
     TablPK T;
     std::string Text;
     if (!StepResponse(1, 0, 0x1.0e26515faedcap-1, false, 100, PFVector{}, Plant, T, Text)) {

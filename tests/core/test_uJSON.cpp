@@ -10,10 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
+#include "AsAnotherUser.h"
 #include "FileSizeLimit.h"
 #include "uJSON.h"
 #include "uTextHelpers.h" // EInOutError, LowerAscii
@@ -516,29 +515,6 @@ TEST_F(JSONFiles, SaveThroughALinkReplacesTheFileItNamesAndKeepsTheLink)
     EXPECT_FALSE(fs::exists(Real / "new.json"));
 }
 
-namespace {
-
-// Runs Save in a child process under the user Uid of group Gid, member also
-// of Groups; whether it saved.
-bool SavedAs(uid_t Uid, gid_t Gid, const std::vector<gid_t> &Groups, const std::function<void()> &Save)
-{
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        if (::setgroups(Groups.size(), Groups.data()) != 0 || ::setgid(Gid) != 0 || ::setuid(Uid) != 0)
-            ::_exit(2);
-        try {
-            Save();
-        } catch (...) {
-            ::_exit(1);
-        }
-        ::_exit(0);
-    }
-    int Status = 0;
-    return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-} // namespace
-
 // A project in a folder shared by a group: whoever saves it, the group's
 // members can still write it. Only root may give a file away, so a member of
 // the group becomes its owner; an owner outside the group cannot keep the
@@ -576,7 +552,10 @@ TEST_F(JSONFiles, SaveKeepsTheGroupAndTheOwnerWhereTheSaverMaySetThem)
         WriteBytes(File, "old");
         ASSERT_EQ(::chown(File.c_str(), Owner, Staff), 0);
         ASSERT_EQ(::chmod(File.c_str(), C.Mode), 0);
-        EXPECT_TRUE(SavedAs(C.Uid, C.Gid, C.Groups, [&] { Doc.SaveToFile(File.string()); })) << C.Who;
+        EXPECT_TRUE(SucceedsAs(C.Uid, C.Gid, C.Groups, [&] {
+            Doc.SaveToFile(File.string());
+            return true;
+        })) << C.Who;
         EXPECT_EQ(ReadBytes(File), Bom + "{ \"A\" : \"1\" }\n") << C.Who;
         struct stat St {};
         ASSERT_EQ(::stat(File.c_str(), &St), 0);

@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "AsAnotherUser.h"
 #include "FakeCoreUI.h"
 #include "FileSizeLimit.h"
 #include "uBDiag.h"
@@ -172,14 +171,7 @@ bool WrittenBy(bool WriteOnly, const std::string &Log, const std::function<bool(
     if (::chown(FolderOf(Log).c_str(), User, User) != 0 || ::chown(Log.c_str(), User, User) != 0 ||
         ::chmod(Log.c_str(), 0200) != 0)
         return false;
-    const pid_t Child = ::fork();
-    if (Child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(User) != 0 || ::setuid(User) != 0)
-            ::_exit(2);
-        ::_exit(Write() ? 0 : 1);
-    }
-    int Status = 0;
-    return Child > 0 && ::waitpid(Child, &Status, 0) == Child && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+    return SucceedsAs(User, User, {}, Write);
 }
 
 } // namespace

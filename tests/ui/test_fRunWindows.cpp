@@ -1426,17 +1426,27 @@ bool AsksForAttention(QWidget &Window)
     return Prop.waitForFinished() && Prop.readAll().contains("_NET_WM_STATE_DEMANDS_ATTENTION");
 }
 
+// The cases on a desktop skip without one, and ask the desktop itself where
+// the keyboard is.
+class RunWindowsOnADesktop : public RunWindows {
+public:
+    void SetUp() override
+    {
+        RunWindows::SetUp();
+        if (const std::string Missing = DesktopMissing(); !Missing.empty())
+            GTEST_SKIP() << Missing;
+        KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    }
+};
+
 } // namespace
 
 // On a desktop: the input window appears while another program has the
 // keyboard; that program keeps it, and the window asks for attention. A
 // click on the main window brings the operator back, and the input window
 // takes the keyboard.
-TEST_F(RunWindows, OnADesktopARunWindowLeavesAnotherProgramTheKeyboardUntilTheOperatorComesBack)
+TEST_F(RunWindowsOnADesktop, ARunWindowLeavesAnotherProgramTheKeyboardUntilTheOperatorComesBack)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
@@ -1469,13 +1479,10 @@ TEST_F(RunWindows, OnADesktopARunWindowLeavesAnotherProgramTheKeyboardUntilTheOp
 // waits and answers "Закрыть программу?" with Cancel; the window manager
 // would give the keyboard back to the main window, and the input window takes
 // it.
-TEST_F(RunWindows, OnADesktopAQuestionClosedGivesTheWaitingRunWindowTheKeyboardBack)
+TEST_F(RunWindowsOnADesktop, AQuestionClosedGivesTheWaitingRunWindowTheKeyboardBack)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
     TDialogs Real;
     SetDialogs(&Real);
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
@@ -1581,11 +1588,8 @@ private:
 // On a busy desktop: Enter held down for 2.5 s over the first of four output
 // windows answers that one only; the X server repeats it as it does for a
 // held key.
-TEST_F(RunWindows, OnADesktopEnterHeldDownOverARowOfWindowsAnswersOnlyTheFirst)
+TEST_F(RunWindowsOnADesktop, EnterHeldDownOverARowOfWindowsAnswersOnlyTheFirst)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     QProcess::execute("xset", {"r", "on"});
     AddVariable("a", 0, "", 1);
     Block(bkStart);
@@ -1617,11 +1621,8 @@ TEST_F(RunWindows, OnADesktopEnterHeldDownOverARowOfWindowsAnswersOnlyTheFirst)
 // On a desktop, the operator in another program: an output window appears
 // and asks for attention; he clicks it and answers with Enter. The keyboard
 // stays in the program, and the next window takes it.
-TEST_F(RunWindows, OnADesktopAnAnswerKeepsTheKeyboardInTheProgram)
+TEST_F(RunWindowsOnADesktop, AnAnswerKeepsTheKeyboardInTheProgram)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Block(bkStart);
     Block(bkOutput, {"a"});
@@ -1662,11 +1663,8 @@ TEST_F(RunWindows, OnADesktopAnAnswerKeepsTheKeyboardInTheProgram)
 // On a desktop: a window that had the keyboard; the operator goes to another
 // program and comes back by the main window, by the run-time window, or by
 // restoring the minimised main window. The run-time window has the keyboard.
-TEST_F(RunWindows, OnADesktopBackInTheProgramTheWaitingWindowHasTheKeyboard)
+TEST_F(RunWindowsOnADesktop, BackInTheProgramTheWaitingWindowHasTheKeyboard)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
@@ -1700,11 +1698,8 @@ TEST_F(RunWindows, OnADesktopBackInTheProgramTheWaitingWindowHasTheKeyboard)
 // On a desktop: a window appears right after the operator went to another
 // program, before the toolkit has heard of it: it leaves the keyboard there,
 // asks for attention, and a click on "Далее" only brings the operator back.
-TEST_F(RunWindows, OnADesktopAWindowAppearingJustAfterTheOperatorLeftTakesNoKeyboard)
+TEST_F(RunWindowsOnADesktop, AWindowAppearingJustAfterTheOperatorLeftTakesNoKeyboard)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Block(bkStart);
     Block(bkOutput, {"a"});
@@ -1730,11 +1725,8 @@ TEST_F(RunWindows, OnADesktopAWindowAppearingJustAfterTheOperatorLeftTakesNoKeyb
 // On a desktop: a dialog the operator opens while a run-time window waits
 // (here the log chooser, modeless) is above the run-time window and has the
 // keyboard; once it closes, the waiting window takes the keyboard back.
-TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeyboard)
+TEST_F(RunWindowsOnADesktop, ADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeyboard)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddVariable("a", 0, "", 1);
     Chain(bkInput, {"a"});
     Main.show();
