@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 #include "fMain.h"
@@ -22,11 +24,17 @@ namespace {
 // gave the keyboard to another program: a window appearing meanwhile would
 // take it from there. Where the desktop is X, its own answer counts.
 #ifdef DEVAVEZ_XCB
+// The toolkit's own connection to X, none off X.
+xcb_connection_t *XConnection()
+{
+    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return X11 ? X11->connection() : nullptr;
+}
+
 bool XFocusWithAnotherProgram(bool &Known)
 {
     Known = false;
-    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
+    xcb_connection_t *Connection = XConnection();
     if (!Connection)
         return false;
     const std::unique_ptr<xcb_get_input_focus_reply_t, decltype(&free)> Reply(
@@ -57,28 +65,23 @@ xcb_atom_t Atom(xcb_connection_t *Connection, const char *Name)
     return Reply ? Reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
-// Asked of the window manager as the desktop's standard has it: sent after
-// the window's mapping on the same connection, it reaches the manager once
-// the window is its own.
-bool XAskForAttention(const QWidget &Window)
+// A request to the window manager, as the desktop's standard has it: sent
+// to the root window on the toolkit's connection, after the window's mapping,
+// it reaches the manager once the window is its own. False when it could not
+// be sent.
+bool XAskWindowManager(const QWidget &Window, const char *Request, std::initializer_list<uint32_t> Data)
 {
-    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
-    if (!Connection)
-        return false;
-    const xcb_atom_t State = Atom(Connection, "_NET_WM_STATE");
-    const xcb_atom_t Attention = Atom(Connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
-    const xcb_screen_t *Screen = xcb_setup_roots_iterator(xcb_get_setup(Connection)).data;
-    if (State == XCB_ATOM_NONE || Attention == XCB_ATOM_NONE || !Screen)
+    xcb_connection_t *Connection = XConnection();
+    const xcb_atom_t Type = Connection ? Atom(Connection, Request) : xcb_atom_t(XCB_ATOM_NONE);
+    const xcb_screen_t *Screen = Connection ? xcb_setup_roots_iterator(xcb_get_setup(Connection)).data : nullptr;
+    if (Type == XCB_ATOM_NONE || !Screen)
         return false;
     xcb_client_message_event_t Event{};
     Event.response_type = XCB_CLIENT_MESSAGE;
     Event.format = 32;
     Event.window = xcb_window_t(Window.winId());
-    Event.type = State;
-    Event.data.data32[0] = 1; // add
-    Event.data.data32[1] = Attention;
-    Event.data.data32[3] = 1; // from an application
+    Event.type = Type;
+    std::copy(Data.begin(), Data.end(), Event.data.data32);
     xcb_send_event(Connection, false, Screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&Event));
@@ -86,32 +89,29 @@ bool XAskForAttention(const QWidget &Window)
     return true;
 }
 
-// Asked of the window manager with the time of the operator's last input to
-// the program, not the toolkit's latest time: a manager that prevents focus
-// stealing then refuses it once he has gone to another program meanwhile,
-// and has the window ask for attention instead.
+const uint32_t FromAnApplication = 1;
+
+bool XAskForAttention(const QWidget &Window)
+{
+    xcb_connection_t *Connection = XConnection();
+    const xcb_atom_t Attention =
+        Connection ? Atom(Connection, "_NET_WM_STATE_DEMANDS_ATTENTION") : xcb_atom_t(XCB_ATOM_NONE);
+    const uint32_t Add = 1;
+    return Attention != XCB_ATOM_NONE &&
+           XAskWindowManager(Window, "_NET_WM_STATE", {Add, Attention, 0, FromAnApplication});
+}
+
+// Asked with the time of the operator's last input to the program, not the
+// toolkit's latest time: a manager that prevents focus stealing then refuses
+// it once he has gone to another program meanwhile, and has the window ask
+// for attention instead.
 bool XActivate(const QWidget &Window, uint32_t LastInput)
 {
-    auto *X11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *Connection = X11 ? X11->connection() : nullptr;
-    const xcb_atom_t Active = Connection ? Atom(Connection, "_NET_ACTIVE_WINDOW") : xcb_atom_t(XCB_ATOM_NONE);
-    const xcb_screen_t *Screen = Connection ? xcb_setup_roots_iterator(xcb_get_setup(Connection)).data : nullptr;
-    if (Active == XCB_ATOM_NONE || !Screen || LastInput == 0)
+    if (LastInput == 0)
         return false;
-    xcb_client_message_event_t Event{};
-    Event.response_type = XCB_CLIENT_MESSAGE;
-    Event.format = 32;
-    Event.window = xcb_window_t(Window.winId());
-    Event.type = Active;
-    Event.data.data32[0] = 1; // from an application
-    Event.data.data32[1] = LastInput;
-    if (const QWidget *Current = QApplication::activeWindow())
-        Event.data.data32[2] = xcb_window_t(Current->winId());
-    xcb_send_event(Connection, false, Screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&Event));
-    xcb_flush(Connection);
-    return true;
+    const QWidget *Current = QApplication::activeWindow();
+    return XAskWindowManager(Window, "_NET_ACTIVE_WINDOW",
+                             {FromAnApplication, LastInput, Current ? uint32_t(Current->winId()) : 0});
 }
 #endif
 
