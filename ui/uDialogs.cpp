@@ -159,9 +159,14 @@ bool TDialogs::ShowUncaughtError(const std::string &Text)
     return box.exec() != QMessageBox::Abort;
 }
 
+// The report belongs to the run-time window it is opened for, not to a
+// modal dialog the operator has open meanwhile: it would go with that dialog
+// unread.
 void TDialogs::ReportError(const std::string &Text)
 {
-    QWidget *owner = DialogOwner();
+    QWidget *owner = TRunWindowBase::Topmost();
+    if (!owner)
+        owner = DialogOwner();
     auto *box = new QMessageBox(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
                                 owner);
     DressUncaught(*box);

@@ -689,6 +689,44 @@ TEST_F(RunWindows, NextWorksWhileTheReportOfAFailedReadIsOpenBesideTheWindow)
     SetDialogs(&Dialogs);
 }
 
+// A feedback read fails while the operator has a modal dialog open (the file
+// dialog of Open, a question): the report belongs to the valve's window and
+// stays once that dialog has closed and gone. Owned by the dialog, it would
+// go with it unread, and a wait reports its failure only once.
+TEST_F(RunWindows, TheReportOfAFailedReadOutlivesADialogOpenMeanwhile)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.isVisible());
+    QPointer<QMessageBox> Report;
+    {
+        auto Dialog = std::make_unique<QDialog>(DialogOwner());
+        Dialog->setWindowModality(Qt::ApplicationModal);
+        Dialog->show();
+        ASSERT_EQ(QApplication::activeModalWidget(), Dialog.get());
+        Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+        Message.Timer1Timer();
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Box = qobject_cast<QMessageBox *>(W); Box && Box->isVisible())
+                Report = Box;
+        ASSERT_NE(Report, nullptr);
+        Dialog->hide();
+    }
+    ASSERT_NE(Report, nullptr);
+    EXPECT_TRUE(Report->isVisible());
+    EXPECT_EQ(Report->parentWidget(), &Message);
+    Message.Timer1Timer(); // fails again: no second report
+    EXPECT_EQ(Message.findChildren<QMessageBox *>().size(), 1);
+    Report->close();
+    QApplication::processEvents();
+    StopProgram();
+    SetDialogs(&Dialogs);
+}
+
 TEST_F(RunWindows, BoxesOpenedWhileARunWindowIsShownBelongToTheTopmostOne)
 {
     TDialogs Real;
