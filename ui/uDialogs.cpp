@@ -176,9 +176,16 @@ void TDialogs::ReportError(const std::string &Text)
         if (box->standardButton(Button) == QMessageBox::Abort)
             std::_Exit(EXIT_FAILURE);
     });
+    // Opened by the program, not by the operator: the keyboard stays where he
+    // works, with the waiting window or a dialog he has open. Blocked by a
+    // modal dialog, the report would take the keys he types there and use
+    // none; it stays below that dialog too.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->show();
     if (owner)
         PlaceBeside(*box, *owner);
+    if (QWidget *modal = QApplication::activeModalWidget())
+        modal->raise();
 }
 
 bool TDialogs::ChooseOpenFile(std::string &Name)

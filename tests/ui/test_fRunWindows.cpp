@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -1800,6 +1801,73 @@ TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeybo
     Chooser.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
     StopProgram();
+}
+
+// On a desktop: a valve's feedback read fails and its report appears beside
+// the waiting window. The operator did not open it: the keyboard stays where
+// he works, with the waiting window or with a modal dialog he has open (the
+// file dialog of Open: the report, blocked by it, would swallow the name he
+// types), and the report is not put above that dialog.
+TEST_F(RunWindows, OnADesktopTheReportOfAFailedFeedbackReadLeavesTheKeyboardWhereItIs)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    TDialogs Real;
+    SetDialogs(&Real);
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    Main.show();
+    for (const bool DialogOpen : {false, true}) {
+        SCOPED_TRACE(DialogOpen ? "a modal dialog open" : "the valve's window waiting");
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Message); }, 5000)) << XFocusName().toStdString();
+        QDialog Dialog(DialogOwner());
+        Dialog.setWindowTitle("Открыть");
+        Dialog.setWindowModality(Qt::ApplicationModal);
+        auto *Name = new QLineEdit(&Dialog);
+        Name->resize(200, 30);
+        Dialog.resize(400, 300);
+        if (DialogOpen) {
+            Dialog.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Dialog); }, 5000)) << XFocusName().toStdString();
+            QTest::qWait(300);
+        }
+        QWidget &Working = DialogOpen ? static_cast<QWidget &>(Dialog) : Message;
+
+        Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+        Message.Timer1Timer();
+        QPointer<QMessageBox> Report = Message.findChild<QMessageBox *>();
+        ASSERT_NE(Report, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Report));
+        QTest::qWait(500);
+        EXPECT_EQ(XFocus().toStdString(), Id(Working).toStdString()) << XFocusName().toStdString();
+        if (DialogOpen) {
+            Xdotool({"type", "abc"});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Name->text() == "abc"; }, 3000)) << Name->text().toStdString();
+        }
+        const QString Stacking = [] {
+            QProcess Prop;
+            Prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+            Prop.waitForFinished();
+            return QString::fromUtf8(Prop.readAll());
+        }();
+        auto at = [&](QWidget &W) { return Stacking.indexOf("0x" + QString::number(W.winId(), 16)); };
+        EXPECT_GT(at(*Report), at(Message)) << Stacking.toStdString();
+        if (DialogOpen) {
+            EXPECT_GT(at(Dialog), at(*Report)) << Stacking.toStdString();
+        }
+
+        Report->close();
+        QApplication::processEvents();
+        Dialog.hide();
+        StopProgram();
+        Message.Counting = Message.WaitFeedback = false;
+        Message.hide();
+    }
+    SetDialogs(&Dialogs);
 }
 
 // The value cell has the keyboard when the input window appears: a blank or a
