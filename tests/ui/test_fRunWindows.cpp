@@ -1803,6 +1803,42 @@ TEST_F(RunWindows, OnADesktopADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeybo
     StopProgram();
 }
 
+// On a desktop: the operator goes to another program just as the window he
+// had the keyboard in ends its wait (its countdown runs out, or the
+// feedback wait ends after Stop), before the toolkit has heard of the
+// switch: the keyboard stays with that program.
+TEST_F(RunWindows, OnADesktopAWindowEndingJustAfterTheOperatorLeftTakesHimNoKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    Main.show();
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    const std::pair<const char *, std::function<void()>> Ends[] = {
+        {"countdown", [&] { Message.StartCountdown(0); }},
+        {"feedback wait after Stop", [&] {
+             Message.StartFeedbackWait("DA1", "Tag1", "1", 5);
+             StopProgram();
+         }}};
+    for (const auto &[Name, Begin] : Ends) {
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Message); }, 5000)) << XFocusName().toStdString();
+        Begin();
+        Xdotool({"windowactivate", "--sync", Other.Window});
+        Message.Timer1Timer(); // no event handled in between: the wait ends
+        EXPECT_FALSE(Message.isVisible());
+        QTest::qWait(500);
+        EXPECT_TRUE(Other.HasTheKeyboard()) << XFocusName().toStdString();
+        StopProgram();
+    }
+}
+
 // On a desktop: a valve's feedback read fails and its report appears beside
 // the waiting window. The operator did not open it: the keyboard stays where
 // he works, with the waiting window or with a modal dialog he has open (the
