@@ -159,9 +159,14 @@ bool TDialogs::ShowUncaughtError(const std::string &Text)
     return box.exec() != QMessageBox::Abort;
 }
 
+// The report belongs to the run-time window it is opened for, not to a
+// modal dialog the operator has open meanwhile: it would go with that dialog
+// unread.
 void TDialogs::ReportError(const std::string &Text)
 {
-    QWidget *owner = DialogOwner();
+    QWidget *owner = TRunWindowBase::Topmost();
+    if (!owner)
+        owner = DialogOwner();
     auto *box = new QMessageBox(QMessageBox::Critical, UncaughtTitle, Q(Text), QMessageBox::Ok | QMessageBox::Abort,
                                 owner);
     DressUncaught(*box);
@@ -171,9 +176,16 @@ void TDialogs::ReportError(const std::string &Text)
         if (box->standardButton(Button) == QMessageBox::Abort)
             std::_Exit(EXIT_FAILURE);
     });
+    // Opened by the program, not by the operator: the keyboard stays where he
+    // works, with the waiting window or a dialog he has open. Blocked by a
+    // modal dialog, the report would take the keys he types there and use
+    // none; it stays below that dialog too.
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->show();
     if (owner)
         PlaceBeside(*box, *owner);
+    if (QWidget *modal = QApplication::activeModalWidget())
+        modal->raise();
 }
 
 bool TDialogs::ChooseOpenFile(std::string &Name)

@@ -291,10 +291,12 @@ void TKeyboardOwner::ReconsiderLater(QWidget *Activated, bool DialogClosed)
 
 // Activated first and hidden after, so that the desktop never has to choose
 // where the keyboard goes: it would give it to another program as readily
-// as to the main window.
+// as to the main window. The desktop is asked too: a window whose countdown
+// runs out just as the operator goes to another program is still the active
+// one for the toolkit, which has not yet heard of the switch.
 void TKeyboardOwner::HandOn(const TRunWindowBase &Answered)
 {
-    if (QApplication::activeWindow() != &Answered)
+    if (QApplication::activeWindow() != &Answered || !ProgramHasTheKeyboard())
         return;
     if (TRunWindowBase *Next = TRunWindowBase::Topmost(&Answered))
         Next->TakeKeyboard();

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -686,6 +687,44 @@ TEST_F(RunWindows, NextWorksWhileTheReportOfAFailedReadIsOpenBesideTheWindow)
     Message.BitBtn1->click();
     EXPECT_TRUE(RunEnds());
     Report->close();
+    SetDialogs(&Dialogs);
+}
+
+// A feedback read fails while the operator has a modal dialog open (the file
+// dialog of Open, a question): the report belongs to the valve's window and
+// stays once that dialog has closed and gone. Owned by the dialog, it would
+// go with it unread, and a wait reports its failure only once.
+TEST_F(RunWindows, TheReportOfAFailedReadOutlivesADialogOpenMeanwhile)
+{
+    TDialogs Real;
+    SetDialogs(&Real);
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    RunProgram();
+    Ticks(1);
+    ASSERT_TRUE(Message.isVisible());
+    QPointer<QMessageBox> Report;
+    {
+        auto Dialog = std::make_unique<QDialog>(DialogOwner());
+        Dialog->setWindowModality(Qt::ApplicationModal);
+        Dialog->show();
+        ASSERT_EQ(QApplication::activeModalWidget(), Dialog.get());
+        Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+        Message.Timer1Timer();
+        for (QWidget *W : QApplication::topLevelWidgets())
+            if (auto *Box = qobject_cast<QMessageBox *>(W); Box && Box->isVisible())
+                Report = Box;
+        ASSERT_NE(Report, nullptr);
+        Dialog->hide();
+    }
+    ASSERT_NE(Report, nullptr);
+    EXPECT_TRUE(Report->isVisible());
+    EXPECT_EQ(Report->parentWidget(), &Message);
+    Message.Timer1Timer(); // fails again: no second report
+    EXPECT_EQ(Message.findChildren<QMessageBox *>().size(), 1);
+    Report->close();
+    QApplication::processEvents();
+    StopProgram();
     SetDialogs(&Dialogs);
 }
 
@@ -1754,6 +1793,109 @@ TEST_F(RunWindowsOnADesktop, ADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeybo
     Chooser.hide();
     EXPECT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Input); }, 5000));
     StopProgram();
+}
+
+// On a desktop: the operator goes to another program just as the window he
+// had the keyboard in ends its wait (its countdown runs out, or the
+// feedback wait ends after Stop), before the toolkit has heard of the
+// switch: the keyboard stays with that program.
+TEST_F(RunWindows, OnADesktopAWindowEndingJustAfterTheOperatorLeftTakesHimNoKeyboard)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    Main.show();
+    TOtherProgram Other;
+    ASSERT_TRUE(Other.Start());
+    const std::pair<const char *, std::function<void()>> Ends[] = {
+        {"countdown", [&] { Message.StartCountdown(0); }},
+        {"feedback wait after Stop", [&] {
+             Message.StartFeedbackWait("DA1", "Tag1", "1", 5);
+             StopProgram();
+         }}};
+    for (const auto &[Name, Begin] : Ends) {
+        SCOPED_TRACE(Name);
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Message); }, 5000)) << XFocusName().toStdString();
+        Begin();
+        Xdotool({"windowactivate", "--sync", Other.Window});
+        Message.Timer1Timer(); // no event handled in between: the wait ends
+        EXPECT_FALSE(Message.isVisible());
+        QTest::qWait(500);
+        EXPECT_TRUE(Other.HasTheKeyboard()) << XFocusName().toStdString();
+        StopProgram();
+    }
+}
+
+// On a desktop: a valve's feedback read fails and its report appears beside
+// the waiting window. The operator did not open it: the keyboard stays where
+// he works, with the waiting window or with a modal dialog he has open (the
+// file dialog of Open: the report, blocked by it, would swallow the name he
+// types), and the report is not put above that dialog.
+TEST_F(RunWindows, OnADesktopTheReportOfAFailedFeedbackReadLeavesTheKeyboardWhereItIs)
+{
+    if (const std::string Missing = DesktopMissing(); !Missing.empty())
+        GTEST_SKIP() << Missing;
+    TDialogs Real;
+    SetDialogs(&Real);
+    KeyboardWithAnotherProgram = SavedKeyboardCheck;
+    AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
+    Chain(bkMessage, {"Open"}).UseDelay = false;
+    Main.show();
+    for (const bool DialogOpen : {false, true}) {
+        SCOPED_TRACE(DialogOpen ? "a modal dialog open" : "the valve's window waiting");
+        ASSERT_TRUE(ActivateAsTheOperator(Main));
+        RunProgram();
+        Ticks(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Message); }, 5000)) << XFocusName().toStdString();
+        QDialog Dialog(DialogOwner());
+        Dialog.setWindowTitle("Открыть");
+        Dialog.setWindowModality(Qt::ApplicationModal);
+        auto *Name = new QLineEdit(&Dialog);
+        Name->resize(200, 30);
+        Dialog.resize(400, 300);
+        if (DialogOpen) {
+            Dialog.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return XFocus() == Id(Dialog); }, 5000)) << XFocusName().toStdString();
+            QTest::qWait(300);
+        }
+        QWidget &Working = DialogOpen ? static_cast<QWidget &>(Dialog) : Message;
+
+        Message.StartFeedbackWait("DA1", "Tag1", "1", 0);
+        Message.Timer1Timer();
+        QPointer<QMessageBox> Report = Message.findChild<QMessageBox *>();
+        ASSERT_NE(Report, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Report));
+        QTest::qWait(500);
+        EXPECT_EQ(XFocus().toStdString(), Id(Working).toStdString()) << XFocusName().toStdString();
+        if (DialogOpen) {
+            Xdotool({"type", "abc"});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Name->text() == "abc"; }, 3000)) << Name->text().toStdString();
+        }
+        const QString Stacking = [] {
+            QProcess Prop;
+            Prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+            Prop.waitForFinished();
+            return QString::fromUtf8(Prop.readAll());
+        }();
+        auto at = [&](QWidget &W) { return Stacking.indexOf("0x" + QString::number(W.winId(), 16)); };
+        EXPECT_GT(at(*Report), at(Message)) << Stacking.toStdString();
+        if (DialogOpen) {
+            EXPECT_GT(at(Dialog), at(*Report)) << Stacking.toStdString();
+        }
+
+        Report->close();
+        QApplication::processEvents();
+        Dialog.hide();
+        StopProgram();
+        Message.Counting = Message.WaitFeedback = false;
+        Message.hide();
+    }
+    SetDialogs(&Dialogs);
 }
 
 // The value cell has the keyboard when the input window appears: a blank or a
