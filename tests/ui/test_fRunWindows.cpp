@@ -1799,11 +1799,8 @@ TEST_F(RunWindowsOnADesktop, ADialogOpenedWhileAWindowWaitsIsAboveItWithTheKeybo
 // had the keyboard in ends its wait (its countdown runs out, or the
 // feedback wait ends after Stop), before the toolkit has heard of the
 // switch: the keyboard stays with that program.
-TEST_F(RunWindows, OnADesktopAWindowEndingJustAfterTheOperatorLeftTakesHimNoKeyboard)
+TEST_F(RunWindowsOnADesktop, AWindowEndingJustAfterTheOperatorLeftTakesHimNoKeyboard)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000);
     Chain(bkMessage, {"Open"}).UseDelay = false;
     Main.show();
@@ -1836,13 +1833,10 @@ TEST_F(RunWindows, OnADesktopAWindowEndingJustAfterTheOperatorLeftTakesHimNoKeyb
 // he works, with the waiting window or with a modal dialog he has open (the
 // file dialog of Open: the report, blocked by it, would swallow the name he
 // types), and the report is not put above that dialog.
-TEST_F(RunWindows, OnADesktopTheReportOfAFailedFeedbackReadLeavesTheKeyboardWhereItIs)
+TEST_F(RunWindowsOnADesktop, TheReportOfAFailedFeedbackReadLeavesTheKeyboardWhereItIs)
 {
-    if (const std::string Missing = DesktopMissing(); !Missing.empty())
-        GTEST_SKIP() << Missing;
     TDialogs Real;
     SetDialogs(&Real);
-    KeyboardWithAnotherProgram = SavedKeyboardCheck;
     AddServerDA("DA1", "Server.1", "127.0.0.1", 0, 1000); // no OPC DA here: every read fails
     Chain(bkMessage, {"Open"}).UseDelay = false;
     Main.show();
